@@ -1,0 +1,36 @@
+# Helpers shared by every folder of the tree.
+
+# Warnings for the project's own code; third-party headers come in as system
+# includes and stay out of it.
+function(qrvlx_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+    -Wnon-virtual-dtor -Wcast-align -Wformat=2 -Wimplicit-fallthrough -Werror)
+endfunction()
+
+# qrvlx_library(NAME [STATIC|SHARED] SOURCES ... [LIBS ...] [PUBLIC_INCLUDE dir])
+function(qrvlx_library name)
+  cmake_parse_arguments(A "STATIC;SHARED" "" "SOURCES;LIBS" ${ARGN})
+  if(A_SHARED)
+    add_library(${name} SHARED ${A_SOURCES})
+  else()
+    add_library(${name} STATIC ${A_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  qrvlx_warnings(${name})
+endfunction()
+
+# qrvlx_test(NAME SOURCES ... [LIBS ...] [TIMEOUT s]): one GoogleTest program, one
+# ctest entry. Every test runs under its own machine root (see tests/support).
+function(qrvlx_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE qrvlx_test_support ${A_LIBS} GTest::gtest GTest::gmock)
+  qrvlx_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
+    ENVIRONMENT "QRVLX_RUNTIME_DIR=${CMAKE_BINARY_DIR}/lib;QRVLX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QRVLX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

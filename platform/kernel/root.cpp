@@ -1,0 +1,74 @@
+// Locating the machine root and naming kernel objects inside it.
+#include "platform/kernel/root.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+namespace platform {
+namespace {
+
+std::uint64_t Fnv1a64(std::string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+std::string Hex16(std::uint64_t value) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(value));
+  return buf;
+}
+
+std::filesystem::path EnsureDirectory(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);  // failure shows up when the dir is used
+  return dir;
+}
+
+}  // namespace
+
+std::filesystem::path MachineRoot() {
+  std::filesystem::path root;
+  if (const char* env = std::getenv("QRVLX_ROOT"); env != nullptr && *env != '\0') {
+    root = env;
+  } else {
+    const char* home = std::getenv("HOME");
+    root = std::filesystem::path(home != nullptr ? home : "/tmp") / ".qrvlx";
+  }
+  EnsureDirectory(root);
+  std::error_code ec;
+  auto canonical = std::filesystem::weakly_canonical(root, ec);
+  return ec ? root : canonical;
+}
+
+std::filesystem::path WindowsDirectory() { return EnsureDirectory(MachineRoot() / "windows"); }
+
+std::filesystem::path RegistryDirectory() { return EnsureDirectory(MachineRoot() / "registry"); }
+
+std::string RootTag() { return Hex16(Fnv1a64(MachineRoot().string())); }
+
+std::string KernelObjectName(std::string_view kind, std::string_view name) {
+  // A readable prefix of the name for whoever lists /dev/shm, then a hash of the
+  // whole name so that names differing only in cut or replaced characters stay apart.
+  std::string readable;
+  for (char c : name.substr(0, 32)) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    readable += plain ? c : '_';
+  }
+  std::string result = "qrvlx.";
+  result += RootTag().substr(0, 12);
+  result += '.';
+  result += kind.substr(0, 8);
+  result += '.';
+  result += readable;
+  result += '.';
+  result += Hex16(Fnv1a64(name));
+  return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#include "platform/kernel/root.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_main.h"
+
+TEST(MachineRoot, FollowsEnvironmentAndScopesNames) {
+  std::string name_a;
+  std::filesystem::path root_a;
+  {
+    testing_support::TempRoot root;
+    root_a = platform::MachineRoot();
+    EXPECT_EQ(root_a, std::filesystem::weakly_canonical(root.path()));
+    EXPECT_TRUE(std::filesystem::is_directory(platform::WindowsDirectory()));
+    name_a = platform::KernelObjectName("mutex", "Quorvel Log Mutex");
+  }
+  testing_support::TempRoot other;
+  EXPECT_NE(platform::MachineRoot(), root_a);
+  EXPECT_NE(platform::KernelObjectName("mutex", "Quorvel Log Mutex"), name_a);
+}
+
+TEST(MachineRoot, KernelObjectNamesAreShortAndPlain) {
+  std::string long_name(400, 'x');
+  for (const std::string& name : {std::string("Quorvel Port 1 Mutex"), long_name,
+                                  std::string("\\\\.\\mailslot\\Quorvel\\Line001")}) {
+    SCOPED_TRACE(name);
+    std::string object = platform::KernelObjectName("mslot", name);
+    EXPECT_LE(object.size(), 100u);
+    EXPECT_EQ(object.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_."),
+              std::string::npos);
+  }
+  EXPECT_NE(platform::KernelObjectName("mutex", "Quorvel Port 1 Mutex"),
+            platform::KernelObjectName("mutex", "Quorvel Port 2 Mutex"));
+}
