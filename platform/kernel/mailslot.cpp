@@ -1,0 +1,278 @@
+// Mailslots over abstract-namespace Unix datagram sockets.
+#include "platform/kernel/mailslot.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+#include "platform/kernel/root.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint32_t kLargestMessage = 65536;
+
+std::error_code Errno(int e) { return {e, std::generic_category()}; }
+std::error_code Errc(std::errc e) { return std::make_error_code(e); }
+
+// Abstract address: a leading NUL, then the object name (not NUL-terminated).
+socklen_t MakeAddress(const std::string& object, sockaddr_un* addr) {
+  std::memset(addr, 0, sizeof *addr);
+  addr->sun_family = AF_UNIX;
+  std::size_t n = std::min(object.size(), sizeof addr->sun_path - 1);
+  std::memcpy(addr->sun_path + 1, object.data(), n);
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+}
+
+std::filesystem::path MetaPath(const std::string& object) {
+  std::filesystem::path dir = MachineRoot() / "mailslot";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return dir / object;
+}
+
+int PollFor(int fd, short events, int timeout_ms) {
+  pollfd p{fd, events, 0};
+  for (;;) {
+    int r = ::poll(&p, 1, timeout_ms);
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
+// Milliseconds left until deadline, or -1 for no deadline.
+int Remaining(std::optional<std::chrono::steady_clock::time_point> deadline) {
+  if (!deadline) return -1;
+  // Rounded up, so that a wait never ends before the deadline.
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+// ---- server -------------------------------------------------------------------
+
+MailslotServer::MailslotServer(MailslotServer&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      meta_path_(std::move(other.meta_path_)),
+      max_message_size_(other.max_message_size_),
+      read_timeout_ms_(other.read_timeout_ms_) {}
+
+MailslotServer& MailslotServer::operator=(MailslotServer&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
+    meta_path_ = std::move(other.meta_path_);
+    max_message_size_ = other.max_message_size_;
+    read_timeout_ms_ = other.read_timeout_ms_;
+  }
+  return *this;
+}
+
+MailslotServer::~MailslotServer() { (void)close(); }
+
+std::expected<MailslotServer, std::error_code> MailslotServer::Create(std::string_view name,
+                                                                       std::uint32_t max_message_size,
+                                                                       std::uint32_t read_timeout_ms) {
+  if (name.empty() || max_message_size > kLargestMessage) return std::unexpected(Errc(std::errc::invalid_argument));
+  std::string object = KernelObjectName("mslot", name);
+  int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::unexpected(Errno(errno));
+  sockaddr_un addr;
+  socklen_t len = MakeAddress(object, &addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+    int e = errno;
+    ::close(fd);
+    return std::unexpected(Errno(e));
+  }
+  // Room for a good number of whole messages before writers have to wait.
+  int rcvbuf = static_cast<int>(std::max<std::uint32_t>(max_message_size, 1024) * 16);
+  (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+
+  MailslotServer slot;
+  slot.fd_ = fd;
+  slot.name_ = std::string(name);
+  slot.max_message_size_ = max_message_size == 0 ? kLargestMessage : max_message_size;
+  slot.read_timeout_ms_ = read_timeout_ms;
+  // Publish the largest message for writers; the socket name is ours now, so a file
+  // left by a killed former owner is simply replaced.
+  slot.meta_path_ = MetaPath(object).string();
+  std::string tmp = slot.meta_path_ + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << slot.max_message_size_ << '\n';
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, slot.meta_path_, ec);
+  if (ec) std::filesystem::remove(tmp, ec);
+  return slot;
+}
+
+std::expected<std::size_t, std::error_code> MailslotServer::Read(std::span<std::byte> buffer) {
+  if (fd_ < 0) return std::unexpected(Errc(std::errc::bad_file_descriptor));
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (read_timeout_ms_ != MAILSLOT_WAIT_FOREVER) {
+    deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(read_timeout_ms_);
+  }
+  for (;;) {
+    ssize_t size = ::recv(fd_, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+    if (size < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return std::unexpected(Errno(errno));
+      int left = Remaining(deadline);
+      if (left == 0) {
+        return std::unexpected(read_timeout_ms_ == 0 ? Errc(std::errc::resource_unavailable_try_again)
+                                                     : Errc(std::errc::timed_out));
+      }
+      int r = PollFor(fd_, POLLIN, left);
+      if (r < 0) return std::unexpected(Errno(errno));
+      continue;
+    }
+    if (static_cast<std::size_t>(size) > max_message_size_) {
+      // A writer that did not see our limit: drop the message whole.
+      (void)::recv(fd_, nullptr, 0, MSG_DONTWAIT);
+      continue;
+    }
+    if (static_cast<std::size_t>(size) > buffer.size()) return std::unexpected(Errc(std::errc::no_buffer_space));
+    ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return std::unexpected(Errno(errno));
+    }
+    return static_cast<std::size_t>(n);
+  }
+}
+
+std::expected<std::vector<std::byte>, std::error_code> MailslotServer::Read() {
+  std::vector<std::byte> buffer(max_message_size_);
+  auto n = Read(std::span<std::byte>(buffer));
+  if (!n) return std::unexpected(n.error());
+  buffer.resize(*n);
+  return buffer;
+}
+
+MailslotInfo MailslotServer::Info() const {
+  MailslotInfo info;
+  info.max_message_size = max_message_size_;
+  info.read_timeout_ms = read_timeout_ms_;
+  if (fd_ >= 0) {
+    ssize_t size = ::recv(fd_, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+    if (size >= 0) {
+      info.next_size = static_cast<std::uint32_t>(size);
+      info.message_count = 1;
+    }
+  }
+  return info;
+}
+
+std::error_code MailslotServer::close() {
+  if (fd_ < 0) return {};
+  std::error_code ec;
+  if (!meta_path_.empty()) std::filesystem::remove(meta_path_, ec);
+  int r = ::close(std::exchange(fd_, -1));
+  return r == 0 ? std::error_code{} : Errno(errno);
+}
+
+// ---- client -------------------------------------------------------------------
+
+MailslotClient::MailslotClient(MailslotClient&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      max_message_size_(other.max_message_size_),
+      write_timeout_ms_(other.write_timeout_ms_) {}
+
+MailslotClient& MailslotClient::operator=(MailslotClient&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    fd_ = std::exchange(other.fd_, -1);
+    max_message_size_ = other.max_message_size_;
+    write_timeout_ms_ = other.write_timeout_ms_;
+  }
+  return *this;
+}
+
+MailslotClient::~MailslotClient() { (void)close(); }
+
+std::expected<MailslotClient, std::error_code> MailslotClient::Open(std::string_view name) {
+  if (name.empty()) return std::unexpected(Errc(std::errc::invalid_argument));
+  std::string object = KernelObjectName("mslot", name);
+  int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::unexpected(Errno(errno));
+  sockaddr_un addr;
+  socklen_t len = MakeAddress(object, &addr);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+    int e = errno;
+    ::close(fd);
+    if (e == ECONNREFUSED || e == ENOENT) return std::unexpected(Errc(std::errc::no_such_file_or_directory));
+    return std::unexpected(Errno(e));
+  }
+  MailslotClient client;
+  client.fd_ = fd;
+  std::ifstream in(MetaPath(object));
+  std::uint32_t max = 0;
+  if (in >> max && max > 0) client.max_message_size_ = max;
+  return client;
+}
+
+std::expected<std::size_t, std::error_code> MailslotClient::Write(std::span<const std::byte> message) {
+  if (fd_ < 0) return std::unexpected(Errc(std::errc::bad_file_descriptor));
+  if (max_message_size_ && message.size() > *max_message_size_) {
+    return std::unexpected(Errc(std::errc::message_size));
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(write_timeout_ms_);
+  for (;;) {
+    ssize_t n = ::send(fd_, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    if (errno == ECONNREFUSED || errno == ENOTCONN) return std::unexpected(Errc(std::errc::no_such_file_or_directory));
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return std::unexpected(Errno(errno));
+    int left = Remaining(deadline);
+    if (left == 0) return std::unexpected(Errc(std::errc::timed_out));
+    if (PollFor(fd_, POLLOUT, left) < 0) return std::unexpected(Errno(errno));
+  }
+}
+
+std::expected<std::size_t, std::error_code> MailslotClient::Write(std::string_view message) {
+  return Write(std::as_bytes(std::span<const char>(message.data(), message.size())));
+}
+
+std::error_code MailslotClient::close() {
+  if (fd_ < 0) return {};
+  int r = ::close(std::exchange(fd_, -1));
+  return r == 0 ? std::error_code{} : Errno(errno);
+}
+
+// ---- Windows-shaped calls -------------------------------------------------------
+
+std::expected<MailslotServer, std::error_code> CreateMailslot(std::string_view name, std::uint32_t max_message_size,
+                                                              std::uint32_t read_timeout_ms) {
+  return MailslotServer::Create(name, max_message_size, read_timeout_ms);
+}
+
+bool GetMailslotInfo(const MailslotServer& slot, std::uint32_t* max_message_size, std::uint32_t* next_size,
+                     std::uint32_t* message_count, std::uint32_t* read_timeout) {
+  if (!slot.is_open()) return false;
+  MailslotInfo info = slot.Info();
+  if (max_message_size) *max_message_size = info.max_message_size;
+  if (next_size) *next_size = info.next_size;
+  if (message_count) *message_count = info.message_count;
+  if (read_timeout) *read_timeout = info.read_timeout_ms;
+  return true;
+}
+
+bool SetMailslotInfo(MailslotServer& slot, std::uint32_t read_timeout) {
+  if (!slot.is_open()) return false;
+  slot.SetReadTimeout(read_timeout);
+  return true;
+}
+
+}  // namespace platform

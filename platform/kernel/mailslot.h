@@ -1,0 +1,123 @@
+// Mailslots: named, machine-local, one-way datagram endpoints.
+//
+// One process owns a slot (CreateMailslot) and reads whole messages from it; any
+// process may open the slot by name for writing and write whole messages to it. A
+// write fails when no one owns the name. A slot is an abstract-namespace Unix
+// datagram socket named with KernelObjectName("mslot", name): the kernel removes the
+// name with the owner's last descriptor, so a killed owner leaves nothing behind
+// that stops the next owner from creating the same slot.
+//
+// The largest message a slot takes is published beside the socket in a small file
+// under the machine root, so that a writer refuses a message that is too big
+// instead of losing it; the reader discards anything larger as well.
+//
+// Errors are std::error_code values of the generic category:
+//   no_such_file_or_directory  no one owns the name (open or write)
+//   address_in_use             CreateMailslot: the name is owned already
+//   timed_out                  a read or write time-out ran out
+//   message_size               a write larger than the slot's maximum
+//   resource_unavailable_try_again  a read with time-out 0 found nothing
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace platform {
+
+// A read time-out of "wait for ever", as MAILSLOT_WAIT_FOREVER.
+inline constexpr std::uint32_t MAILSLOT_WAIT_FOREVER = 0xFFFFFFFFu;
+// GetMailslotInfo's "next size" when nothing is waiting, as MAILSLOT_NO_MESSAGE.
+inline constexpr std::uint32_t MAILSLOT_NO_MESSAGE = 0xFFFFFFFFu;
+
+struct MailslotInfo {
+  std::uint32_t max_message_size = 0;
+  std::uint32_t next_size = MAILSLOT_NO_MESSAGE;  // size of the next message
+  std::uint32_t message_count = 0;                // 0 or 1: at least one is waiting
+  std::uint32_t read_timeout_ms = 0;
+};
+
+// The reading end, owned by one process. Move-only.
+class MailslotServer {
+ public:
+  MailslotServer() = default;
+  MailslotServer(MailslotServer&& other) noexcept;
+  MailslotServer& operator=(MailslotServer&& other) noexcept;
+  MailslotServer(const MailslotServer&) = delete;
+  MailslotServer& operator=(const MailslotServer&) = delete;
+  ~MailslotServer();
+
+  // Creates the slot. max_message_size 0 means "any size up to 64 KiB";
+  // read_timeout_ms 0 makes reads return at once, MAILSLOT_WAIT_FOREVER waits.
+  [[nodiscard]] static std::expected<MailslotServer, std::error_code> Create(
+      std::string_view name, std::uint32_t max_message_size, std::uint32_t read_timeout_ms);
+
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+
+  // Reads one whole message into buffer; returns its size. A buffer smaller than
+  // the waiting message fails with no_buffer_space and leaves the message queued.
+  [[nodiscard]] std::expected<std::size_t, std::error_code> Read(std::span<std::byte> buffer);
+  // Reads one message into a new vector.
+  [[nodiscard]] std::expected<std::vector<std::byte>, std::error_code> Read();
+
+  [[nodiscard]] MailslotInfo Info() const;
+  void SetReadTimeout(std::uint32_t read_timeout_ms) { read_timeout_ms_ = read_timeout_ms; }
+
+  // Removes the name; later writes fail. Reports a failing close.
+  [[nodiscard]] std::error_code close();
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+  std::string meta_path_;
+  std::uint32_t max_message_size_ = 0;
+  std::uint32_t read_timeout_ms_ = 0;
+};
+
+// A writing end. Move-only.
+class MailslotClient {
+ public:
+  MailslotClient() = default;
+  MailslotClient(MailslotClient&& other) noexcept;
+  MailslotClient& operator=(MailslotClient&& other) noexcept;
+  MailslotClient(const MailslotClient&) = delete;
+  MailslotClient& operator=(const MailslotClient&) = delete;
+  ~MailslotClient();
+
+  // Opens an owned slot for writing; fails with no_such_file_or_directory otherwise.
+  [[nodiscard]] static std::expected<MailslotClient, std::error_code> Open(std::string_view name);
+
+  bool is_open() const { return fd_ >= 0; }
+
+  // Writes one whole message. While the reader's queue is full the write waits up
+  // to the write time-out (0 = fail at once) and then fails with timed_out.
+  [[nodiscard]] std::expected<std::size_t, std::error_code> Write(std::span<const std::byte> message);
+  [[nodiscard]] std::expected<std::size_t, std::error_code> Write(std::string_view message);
+  void SetWriteTimeout(std::uint32_t write_timeout_ms) { write_timeout_ms_ = write_timeout_ms; }
+
+  [[nodiscard]] std::error_code close();
+
+ private:
+  int fd_ = -1;
+  std::optional<std::uint32_t> max_message_size_;
+  std::uint32_t write_timeout_ms_ = 0;
+};
+
+// The Windows-shaped calls, for code that follows the original's structure. Handles
+// are owned objects here; "INVALID_HANDLE_VALUE" becomes an error value.
+[[nodiscard]] std::expected<MailslotServer, std::error_code> CreateMailslot(
+    std::string_view name, std::uint32_t max_message_size, std::uint32_t read_timeout_ms);
+[[nodiscard]] bool GetMailslotInfo(const MailslotServer& slot, std::uint32_t* max_message_size,
+                                   std::uint32_t* next_size, std::uint32_t* message_count,
+                                   std::uint32_t* read_timeout);
+[[nodiscard]] bool SetMailslotInfo(MailslotServer& slot, std::uint32_t read_timeout);
+
+}  // namespace platform

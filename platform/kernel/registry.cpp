@@ -1,0 +1,502 @@
+// The registry stand-in: keys as folders under <root>/registry, values in a file per key.
+#include "platform/kernel/registry.h"
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "platform/kernel/root.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kValuesFile = ".values";
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool SameName(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
+
+// Key names go into folder names: '/', '%', control characters and a leading '.'
+// are written as %XX so that any name (and ".values") stays apart.
+std::string EncodeName(std::string_view name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c == '/' || c == '%' || c < 0x20 || (i == 0 && c == '.')) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string DecodeName(std::string_view name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '%' && i + 2 < name.size()) {
+      unsigned value = 0;
+      if (std::sscanf(std::string(name.substr(i + 1, 2)).c_str(), "%2X", &value) == 1) {
+        out += static_cast<char>(value);
+        i += 2;
+        continue;
+      }
+    }
+    out += name[i];
+  }
+  return out;
+}
+
+std::vector<std::string> SplitPath(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string current;
+  for (char c : path) {
+    if (c == '\\') {
+      if (!current.empty()) parts.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) parts.push_back(std::move(current));
+  return parts;
+}
+
+std::optional<std::string> RootName(std::string_view name) {
+  std::string n = Lower(name);
+  if (n == "hkey_classes_root" || n == "hkcr") return "HKEY_CLASSES_ROOT";
+  if (n == "hkey_current_user" || n == "hkcu") return "HKEY_CURRENT_USER";
+  if (n == "hkey_local_machine" || n == "hklm") return "HKEY_LOCAL_MACHINE";
+  if (n == "hkey_users" || n == "hku") return "HKEY_USERS";
+  return std::nullopt;
+}
+
+// The folder of an existing child named `name` (any case), if there is one.
+std::optional<fs::path> FindChild(const fs::path& dir, std::string_view name) {
+  std::error_code ec;
+  fs::path exact = dir / EncodeName(name);
+  if (fs::is_directory(exact, ec)) return exact;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (entry.is_directory(ec) && SameName(DecodeName(entry.path().filename().string()), name)) return entry.path();
+  }
+  return std::nullopt;
+}
+
+// Folder of a key: existing (create=false) or created with its parents.
+std::optional<fs::path> KeyFolder(std::string_view path, bool create, bool* created = nullptr) {
+  auto parts = SplitPath(path);
+  if (parts.empty()) return std::nullopt;
+  auto root = RootName(parts[0]);
+  if (!root) return std::nullopt;
+  fs::path dir = RegistryDirectory() / *root;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (created) *created = false;
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    auto child = FindChild(dir, parts[i]);
+    if (!child) {
+      if (!create) return std::nullopt;
+      child = dir / EncodeName(parts[i]);
+      if (!fs::create_directory(*child, ec) && ec) return std::nullopt;
+      if (created) *created = true;
+    }
+    dir = *child;
+  }
+  return dir;
+}
+
+// Serialises changes across threads (the mutex) and processes (flock).
+class RegistryLock {
+ public:
+  RegistryLock() : guard_(Mutex()) {
+    fd_ = ::open((RegistryDirectory() / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ >= 0) {
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~RegistryLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+  }
+  RegistryLock(const RegistryLock&) = delete;
+  RegistryLock& operator=(const RegistryLock&) = delete;
+
+ private:
+  static std::recursive_mutex& Mutex() {
+    static std::recursive_mutex m;
+    return m;
+  }
+  std::lock_guard<std::recursive_mutex> guard_;
+  int fd_ = -1;
+};
+
+using ValueMap = std::vector<std::pair<std::string, RegistryValue>>;
+
+std::string EscapeField(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == '%' || c == '\t' || c == '\n' || c == '\r') {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+ValueMap ReadValues(const fs::path& dir) {
+  ValueMap values;
+  std::ifstream in(dir / kValuesFile, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto t1 = line.find('\t');
+    auto t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
+    if (t2 == std::string::npos) continue;
+    RegistryValue value;
+    value.type = static_cast<DWORD>(std::strtoul(line.substr(t1 + 1, t2 - t1 - 1).c_str(), nullptr, 10));
+    std::string hex = line.substr(t2 + 1);
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+      value.data.push_back(static_cast<BYTE>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+    }
+    values.emplace_back(DecodeName(line.substr(0, t1)), std::move(value));
+  }
+  return values;
+}
+
+std::error_code WriteValues(const fs::path& dir, const ValueMap& values) {
+  fs::path tmp = dir / (std::string(kValuesFile) + ".tmp" + std::to_string(::getpid()));
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    for (const auto& [name, value] : values) {
+      out << EscapeField(name) << '\t' << value.type << '\t';
+      for (BYTE b : value.data) {
+        char buf[3];
+        std::snprintf(buf, sizeof buf, "%02X", b);
+        out << buf;
+      }
+      out << '\n';
+    }
+    out.flush();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      return std::make_error_code(std::errc::io_error);
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, dir / kValuesFile, ec);
+  return ec;
+}
+
+RegistryValue StringValue(std::string_view text) {
+  RegistryValue v;
+  v.type = REG_SZ;
+  v.data.assign(text.begin(), text.end());
+  v.data.push_back(0);
+  return v;
+}
+
+// ---- handles ----
+
+struct HandleTable {
+  std::mutex mutex;
+  std::map<std::uintptr_t, std::string> open;
+  std::uintptr_t next = 0x1000;
+};
+
+HandleTable& Handles() {
+  static HandleTable table;
+  return table;
+}
+
+std::optional<std::string> HandlePath(HKEY key) {
+  auto raw = reinterpret_cast<std::uintptr_t>(key);
+  switch (raw) {
+    case 0x80000000u: return "HKEY_CLASSES_ROOT";
+    case 0x80000001u: return "HKEY_CURRENT_USER";
+    case 0x80000002u: return "HKEY_LOCAL_MACHINE";
+    case 0x80000003u: return "HKEY_USERS";
+    default: break;
+  }
+  auto& table = Handles();
+  std::lock_guard lock(table.mutex);
+  auto it = table.open.find(raw);
+  if (it == table.open.end()) return std::nullopt;
+  return it->second;
+}
+
+HKEY NewHandle(std::string path) {
+  auto& table = Handles();
+  std::lock_guard lock(table.mutex);
+  std::uintptr_t id = table.next++;
+  table.open[id] = std::move(path);
+  return reinterpret_cast<HKEY>(id);
+}
+
+std::string Join(const std::string& base, const char* sub) {
+  if (sub == nullptr || *sub == '\0') return base;
+  return base + "\\" + sub;
+}
+
+LONG ToLong(const std::error_code& ec) {
+  if (!ec) return reg::ERROR_SUCCESS;
+  if (ec == std::errc::no_such_file_or_directory) return reg::ERROR_FILE_NOT_FOUND;
+  if (ec == std::errc::directory_not_empty) return reg::ERROR_KEY_HAS_CHILDREN;
+  if (ec == std::errc::invalid_argument) return reg::ERROR_INVALID_PARAMETER;
+  return reg::ERROR_WRITE_FAULT;
+}
+
+}  // namespace
+
+namespace registry {
+
+bool KeyExists(std::string_view path) {
+  RegistryLock lock;
+  return KeyFolder(path, false).has_value();
+}
+
+std::expected<bool, std::error_code> CreateKey(std::string_view path) {
+  RegistryLock lock;
+  bool created = false;
+  if (!KeyFolder(path, true, &created)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  return created;
+}
+
+std::error_code DeleteKey(std::string_view path) {
+  RegistryLock lock;
+  if (SplitPath(path).size() < 2) return std::make_error_code(std::errc::invalid_argument);
+  auto dir = KeyFolder(path, false);
+  if (!dir) return std::make_error_code(std::errc::no_such_file_or_directory);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(*dir, ec)) {
+    if (entry.is_directory(ec)) return std::make_error_code(std::errc::directory_not_empty);
+  }
+  fs::remove_all(*dir, ec);
+  return ec;
+}
+
+std::error_code DeleteTree(std::string_view path) {
+  RegistryLock lock;
+  if (SplitPath(path).size() < 2) return std::make_error_code(std::errc::invalid_argument);
+  auto dir = KeyFolder(path, false);
+  if (!dir) return std::make_error_code(std::errc::no_such_file_or_directory);
+  std::error_code ec;
+  fs::remove_all(*dir, ec);
+  return ec;
+}
+
+std::optional<RegistryValue> GetValue(std::string_view path, std::string_view name) {
+  RegistryLock lock;
+  auto dir = KeyFolder(path, false);
+  if (!dir) return std::nullopt;
+  for (auto& [n, v] : ReadValues(*dir)) {
+    if (SameName(n, name)) return v;
+  }
+  return std::nullopt;
+}
+
+std::error_code SetValue(std::string_view path, std::string_view name, const RegistryValue& value) {
+  RegistryLock lock;
+  auto dir = KeyFolder(path, false);
+  if (!dir) return std::make_error_code(std::errc::no_such_file_or_directory);
+  ValueMap values = ReadValues(*dir);
+  auto it = std::find_if(values.begin(), values.end(), [&](const auto& p) { return SameName(p.first, name); });
+  if (it != values.end()) {
+    it->second = value;
+  } else {
+    values.emplace_back(std::string(name), value);
+  }
+  return WriteValues(*dir, values);
+}
+
+std::error_code DeleteValue(std::string_view path, std::string_view name) {
+  RegistryLock lock;
+  auto dir = KeyFolder(path, false);
+  if (!dir) return std::make_error_code(std::errc::no_such_file_or_directory);
+  ValueMap values = ReadValues(*dir);
+  auto it = std::find_if(values.begin(), values.end(), [&](const auto& p) { return SameName(p.first, name); });
+  if (it == values.end()) return std::make_error_code(std::errc::no_such_file_or_directory);
+  values.erase(it);
+  return WriteValues(*dir, values);
+}
+
+std::optional<std::string> GetString(std::string_view path, std::string_view name) {
+  auto value = GetValue(path, name);
+  if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return std::nullopt;
+  std::string text(value->data.begin(), value->data.end());
+  if (auto z = text.find('\0'); z != std::string::npos) text.resize(z);
+  return text;
+}
+
+std::error_code SetString(std::string_view path, std::string_view name, std::string_view text) {
+  return SetValue(path, name, StringValue(text));
+}
+
+std::vector<std::string> SubKeys(std::string_view path) {
+  RegistryLock lock;
+  std::vector<std::string> names;
+  auto dir = KeyFolder(path, false);
+  if (!dir) return names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(*dir, ec)) {
+    if (entry.is_directory(ec)) names.push_back(DecodeName(entry.path().filename().string()));
+  }
+  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return Lower(a) < Lower(b); });
+  return names;
+}
+
+std::vector<std::string> ValueNames(std::string_view path) {
+  RegistryLock lock;
+  std::vector<std::string> names;
+  auto dir = KeyFolder(path, false);
+  if (!dir) return names;
+  for (auto& [n, v] : ReadValues(*dir)) names.push_back(n);
+  return names;
+}
+
+}  // namespace registry
+
+// ---- Windows-shaped calls ----
+
+LONG RegOpenKeyExA(HKEY key, const char* sub_key, DWORD, REGSAM, PHKEY result) {
+  if (result == nullptr) return reg::ERROR_INVALID_PARAMETER;
+  auto base = HandlePath(key);
+  if (!base) return reg::ERROR_INVALID_HANDLE;
+  std::string path = Join(*base, sub_key);
+  if (!registry::KeyExists(path)) return reg::ERROR_FILE_NOT_FOUND;
+  *result = NewHandle(path);
+  return reg::ERROR_SUCCESS;
+}
+
+LONG RegOpenKeyA(HKEY key, const char* sub_key, PHKEY result) { return RegOpenKeyExA(key, sub_key, 0, KEY_ALL_ACCESS, result); }
+
+LONG RegCreateKeyExA(HKEY key, const char* sub_key, DWORD, char*, DWORD, REGSAM, void*, PHKEY result,
+                     DWORD* disposition) {
+  if (result == nullptr) return reg::ERROR_INVALID_PARAMETER;
+  auto base = HandlePath(key);
+  if (!base) return reg::ERROR_INVALID_HANDLE;
+  std::string path = Join(*base, sub_key);
+  auto created = registry::CreateKey(path);
+  if (!created) return ToLong(created.error());
+  if (disposition) *disposition = *created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  *result = NewHandle(path);
+  return reg::ERROR_SUCCESS;
+}
+
+LONG RegCreateKeyA(HKEY key, const char* sub_key, PHKEY result) {
+  return RegCreateKeyExA(key, sub_key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, result, nullptr);
+}
+
+LONG RegCloseKey(HKEY key) {
+  auto raw = reinterpret_cast<std::uintptr_t>(key);
+  if (raw >= 0x80000000u && raw <= 0x80000003u) return reg::ERROR_SUCCESS;
+  auto& table = Handles();
+  std::lock_guard lock(table.mutex);
+  return table.open.erase(raw) == 1 ? reg::ERROR_SUCCESS : reg::ERROR_INVALID_HANDLE;
+}
+
+LONG RegQueryValueExA(HKEY key, const char* value_name, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
+  auto path = HandlePath(key);
+  if (!path) return reg::ERROR_INVALID_HANDLE;
+  auto value = registry::GetValue(*path, value_name ? value_name : "");
+  if (!value) return reg::ERROR_FILE_NOT_FOUND;
+  if (type) *type = value->type;
+  auto needed = static_cast<DWORD>(value->data.size());
+  if (data != nullptr) {
+    if (size == nullptr) return reg::ERROR_INVALID_PARAMETER;
+    if (*size < needed) {
+      *size = needed;
+      return reg::ERROR_MORE_DATA;
+    }
+    std::memcpy(data, value->data.data(), needed);
+  }
+  if (size) *size = needed;
+  return reg::ERROR_SUCCESS;
+}
+
+LONG RegSetValueExA(HKEY key, const char* value_name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+  auto path = HandlePath(key);
+  if (!path) return reg::ERROR_INVALID_HANDLE;
+  if (data == nullptr && size != 0) return reg::ERROR_INVALID_PARAMETER;
+  RegistryValue value;
+  value.type = type;
+  if (data) value.data.assign(data, data + size);
+  // A string stored without its terminating zero gets one, as Windows reads it back.
+  if ((type == REG_SZ || type == REG_EXPAND_SZ) && (value.data.empty() || value.data.back() != 0)) {
+    value.data.push_back(0);
+  }
+  return ToLong(registry::SetValue(*path, value_name ? value_name : "", value));
+}
+
+LONG RegSetValueA(HKEY key, const char* sub_key, DWORD type, const char* data, DWORD) {
+  if (type != REG_SZ || data == nullptr) return reg::ERROR_INVALID_PARAMETER;
+  auto base = HandlePath(key);
+  if (!base) return reg::ERROR_INVALID_HANDLE;
+  std::string path = Join(*base, sub_key);
+  if (auto created = registry::CreateKey(path); !created) return ToLong(created.error());
+  return ToLong(registry::SetString(path, "", data));
+}
+
+LONG RegQueryValueA(HKEY key, const char* sub_key, char* data, LONG* size) {
+  auto base = HandlePath(key);
+  if (!base) return reg::ERROR_INVALID_HANDLE;
+  std::string path = Join(*base, sub_key);
+  if (!registry::KeyExists(path)) return reg::ERROR_FILE_NOT_FOUND;
+  std::string text = registry::GetString(path, "").value_or("");
+  auto needed = static_cast<LONG>(text.size() + 1);
+  if (data != nullptr) {
+    if (size == nullptr) return reg::ERROR_INVALID_PARAMETER;
+    if (*size < needed) {
+      *size = needed;
+      return reg::ERROR_MORE_DATA;
+    }
+    std::memcpy(data, text.c_str(), static_cast<std::size_t>(needed));
+  }
+  if (size) *size = needed;
+  return reg::ERROR_SUCCESS;
+}
+
+LONG RegDeleteKeyA(HKEY key, const char* sub_key) {
+  auto base = HandlePath(key);
+  if (!base) return reg::ERROR_INVALID_HANDLE;
+  if (sub_key == nullptr || *sub_key == '\0') return reg::ERROR_INVALID_PARAMETER;
+  return ToLong(registry::DeleteKey(Join(*base, sub_key)));
+}
+
+LONG RegDeleteValueA(HKEY key, const char* value_name) {
+  auto path = HandlePath(key);
+  if (!path) return reg::ERROR_INVALID_HANDLE;
+  return ToLong(registry::DeleteValue(*path, value_name ? value_name : ""));
+}
+
+LONG RegEnumKeyA(HKEY key, DWORD index, char* name, DWORD name_size) {
+  auto path = HandlePath(key);
+  if (!path) return reg::ERROR_INVALID_HANDLE;
+  auto keys = registry::SubKeys(*path);
+  if (index >= keys.size()) return reg::ERROR_NO_MORE_ITEMS;
+  if (name == nullptr || name_size <= keys[index].size()) return reg::ERROR_MORE_DATA;
+  std::memcpy(name, keys[index].c_str(), keys[index].size() + 1);
+  return reg::ERROR_SUCCESS;
+}
+
+}  // namespace platform

@@ -1,0 +1,162 @@
+#include "platform/kernel/mailslot.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/support/test_main.h"
+
+namespace {
+
+using platform::MailslotClient;
+using platform::MailslotServer;
+
+std::string Text(const std::vector<std::byte>& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+TEST(Mailslot, WholeMessagesUpToTheMaximum) {
+  auto slot = platform::CreateMailslot("\\\\.\\mailslot\\Quorvel\\Async\\Line001", 1036, 0);
+  ASSERT_TRUE(slot) << slot.error().message();
+  auto writer = MailslotClient::Open("\\\\.\\mailslot\\Quorvel\\Async\\Line001");
+  ASSERT_TRUE(writer) << writer.error().message();
+
+  struct Case {
+    std::size_t size;
+    bool accepted;
+  };
+  for (Case c : {Case{1, true}, Case{1036, true}, Case{1037, false}, Case{5000, false}, Case{512, true}}) {
+    SCOPED_TRACE(c.size);
+    std::string message(c.size, static_cast<char>('a' + c.size % 26));
+    message.front() = '<';
+    message.back() = '>';
+    auto written = writer->Write(message);
+    if (!c.accepted) {
+      ASSERT_FALSE(written);
+      EXPECT_EQ(written.error(), std::errc::message_size);
+      continue;
+    }
+    ASSERT_TRUE(written) << written.error().message();
+    EXPECT_EQ(*written, c.size);
+    std::uint32_t max = 0, next = 0, count = 0, timeout = 7;
+    ASSERT_TRUE(platform::GetMailslotInfo(*slot, &max, &next, &count, &timeout));
+    EXPECT_EQ(max, 1036u);
+    EXPECT_EQ(next, c.size);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(timeout, 0u);
+    auto read = slot->Read();
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_EQ(Text(*read), message);
+  }
+  // A buffer too small for the waiting message leaves it queued.
+  ASSERT_TRUE(writer->Write(std::string(100, 'x')));
+  std::byte small[10];
+  auto too_small = slot->Read(small);
+  ASSERT_FALSE(too_small);
+  EXPECT_EQ(too_small.error(), std::errc::no_buffer_space);
+  auto whole = slot->Read();
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->size(), 100u);
+}
+
+TEST(Mailslot, ReadTimeOuts) {
+  auto slot = MailslotServer::Create("timeouts", 64, 0);
+  ASSERT_TRUE(slot);
+  auto empty = slot->Read();
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error(), std::errc::resource_unavailable_try_again);
+  std::uint32_t next = 0;
+  ASSERT_TRUE(platform::GetMailslotInfo(*slot, nullptr, &next, nullptr, nullptr));
+  EXPECT_EQ(next, platform::MAILSLOT_NO_MESSAGE);
+
+  ASSERT_TRUE(platform::SetMailslotInfo(*slot, 50));
+  auto start = std::chrono::steady_clock::now();
+  auto timed = slot->Read();
+  ASSERT_FALSE(timed);
+  EXPECT_EQ(timed.error(), std::errc::timed_out);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+}
+
+TEST(Mailslot, NamesAreOwnedOnce) {
+  auto missing = MailslotClient::Open("nobody");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
+
+  auto slot = MailslotServer::Create("owned", 64, 0);
+  ASSERT_TRUE(slot);
+  auto twice = MailslotServer::Create("owned", 64, 0);
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error(), std::errc::address_in_use);
+
+  auto writer = MailslotClient::Open("owned");
+  ASSERT_TRUE(writer);
+  EXPECT_FALSE(slot->close());
+  auto after = writer->Write("late");
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error(), std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(MailslotServer::Create("owned", 64, 0));
+}
+
+TEST(Mailslot, FullReaderMakesTheWriteTimeOut) {
+  auto slot = MailslotServer::Create("full", 1036, 0);
+  ASSERT_TRUE(slot);
+  auto writer = MailslotClient::Open("full");
+  ASSERT_TRUE(writer);
+  writer->SetWriteTimeout(20);
+  std::string message(1036, 'm');
+  std::error_code last;
+  int written = 0;
+  for (int i = 0; i < 100000 && !last; ++i) {
+    auto r = writer->Write(message);
+    if (r) {
+      ++written;
+    } else {
+      last = r.error();
+    }
+  }
+  EXPECT_EQ(last, std::errc::timed_out);
+  EXPECT_GT(written, 0);
+  // Draining one message makes room again.
+  ASSERT_TRUE(slot->Read());
+  EXPECT_TRUE(writer->Write(message));
+}
+
+QRVLX_CHILD(slot_owner) {
+  auto slot = MailslotServer::Create("killed-owner", 1036, 0);
+  if (!slot) return 2;
+  auto parent = MailslotClient::Open("parent");
+  if (!parent || !parent->Write("ready")) return 3;
+  for (;;) pause();
+}
+
+TEST(Mailslot, KilledOwnerLeavesNothingStale) {
+  auto parent = MailslotServer::Create("parent", 64, platform::MAILSLOT_WAIT_FOREVER);
+  ASSERT_TRUE(parent);
+  pid_t child = testing_support::SpawnChild("slot_owner");
+  auto ready = parent->Read();
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(Text(*ready), "ready");
+
+  auto writer = MailslotClient::Open("killed-owner");
+  ASSERT_TRUE(writer);
+  ASSERT_TRUE(writer->Write("to the child"));
+  kill(child, SIGKILL);
+  EXPECT_EQ(testing_support::WaitChild(child), 128 + SIGKILL);
+
+  EXPECT_FALSE(writer->Write("after death"));
+  EXPECT_FALSE(MailslotClient::Open("killed-owner"));
+  auto reborn = MailslotServer::Create("killed-owner", 100, 0);
+  ASSERT_TRUE(reborn) << reborn.error().message();
+  auto fresh = MailslotClient::Open("killed-owner");
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->Write(std::string(101, 'x')).error(), std::errc::message_size);
+  ASSERT_TRUE(fresh->Write("new owner"));
+  auto got = reborn->Read();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(Text(*got), "new owner");
+}
+
+}  // namespace

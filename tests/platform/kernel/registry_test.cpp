@@ -1,0 +1,112 @@
+#include "platform/kernel/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/support/test_main.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr const char* kClassKey = "CLSID\\{5A1E0F3C-8D21-4B77-9E0A-3C1D2B4E6F70}";
+
+LONG SetString(HKEY key, const char* name, const char* text) {
+  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                        static_cast<DWORD>(std::strlen(text) + 1));
+}
+
+TEST(Registry, KeysAndValuesIgnoreCaseAndSurviveReopening) {
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\AudioFormat").c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, &disposition),
+            reg::ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  ASSERT_EQ(SetString(key, "Format", "PCM"), reg::ERROR_SUCCESS);
+  ASSERT_EQ(SetString(key, "Speed", "11KHZ-and-more"), reg::ERROR_SUCCESS);
+  DWORD number = 500;
+  ASSERT_EQ(RegSetValueExA(key, "Wait", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4), reg::ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(key), reg::ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(key), reg::ERROR_INVALID_HANDLE);
+
+  HKEY again = nullptr;
+  ASSERT_EQ(RegOpenKeyA(HKEY_CLASSES_ROOT, "clsid\\{5a1e0f3c-8d21-4b77-9e0a-3c1d2b4e6f70}\\AUDIOFORMAT", &again),
+            reg::ERROR_SUCCESS);
+  struct Case {
+    const char* name;
+    DWORD buffer;
+    LONG result;
+    std::string text;
+  };
+  for (const Case& c : {Case{"format", 10, reg::ERROR_SUCCESS, "PCM"},
+                        Case{"Speed", 10, reg::ERROR_MORE_DATA, ""},
+                        Case{"Speed", 20, reg::ERROR_SUCCESS, "11KHZ-and-more"},
+                        Case{"Missing", 10, reg::ERROR_FILE_NOT_FOUND, ""}}) {
+    SCOPED_TRACE(c.name);
+    char buffer[32] = {};
+    DWORD size = c.buffer;
+    DWORD type = 0;
+    EXPECT_EQ(RegQueryValueExA(again, c.name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size), c.result);
+    if (c.result == reg::ERROR_SUCCESS) {
+      EXPECT_EQ(type, REG_SZ);
+      EXPECT_EQ(std::string(buffer), c.text);
+      EXPECT_EQ(size, c.text.size() + 1);
+    }
+    if (c.result == reg::ERROR_MORE_DATA) {
+      EXPECT_EQ(size, 15u);
+    }
+  }
+  DWORD read_number = 0, size = 4, type = 0;
+  ASSERT_EQ(RegQueryValueExA(again, "WAIT", nullptr, &type, reinterpret_cast<BYTE*>(&read_number), &size),
+            reg::ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_EQ(read_number, 500u);
+  EXPECT_EQ(RegCloseKey(again), reg::ERROR_SUCCESS);
+
+  HKEY none = nullptr;
+  EXPECT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software\\Korrin\\Nothing", &none), reg::ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Registry, DeletingKeysLeavesFirst) {
+  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\InProcServer32").c_str(), REG_SZ,
+                         "/opt/lib/libttsdest.so", 0),
+            reg::ERROR_SUCCESS);
+  char path[64] = {};
+  LONG size = sizeof path;
+  ASSERT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\InProcServer32").c_str(), path, &size),
+            reg::ERROR_SUCCESS);
+  EXPECT_STREQ(path, "/opt/lib/libttsdest.so");
+
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, kClassKey), reg::ERROR_KEY_HAS_CHILDREN);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\InProcServer32").c_str()),
+            reg::ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\AudioFormat").c_str()), reg::ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, kClassKey), reg::ERROR_SUCCESS);
+  EXPECT_FALSE(registry::KeyExists(std::string("HKEY_CLASSES_ROOT\\") + kClassKey));
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, kClassKey), reg::ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Registry, OddNamesRoundTrip) {
+  const std::string key = "HKEY_LOCAL_MACHINE\\Software\\a/b%c\\.values";
+  ASSERT_TRUE(registry::CreateKey(key));
+  ASSERT_FALSE(registry::SetString(key, "tab\there\nnewline", "value with\ttab"));
+  EXPECT_EQ(registry::GetString(key, "TAB\tHERE\nNEWLINE"), "value with\ttab");
+  EXPECT_EQ(registry::SubKeys("HKLM\\Software\\a/b%c"), std::vector<std::string>{".values"});
+  EXPECT_EQ(registry::ValueNames(key), std::vector<std::string>{"tab\there\nnewline"});
+}
+
+QRVLX_CHILD(registry_reader) {
+  auto text = platform::registry::GetString("HKEY_LOCAL_MACHINE\\Software\\Korrin\\Quorvel", "Version");
+  return text == "5.2" ? 0 : 1;
+}
+
+TEST(Registry, OtherProcessesSeeTheValues) {
+  ASSERT_TRUE(registry::CreateKey("HKEY_LOCAL_MACHINE\\Software\\Korrin\\Quorvel"));
+  ASSERT_FALSE(registry::SetString("HKEY_LOCAL_MACHINE\\Software\\Korrin\\Quorvel", "Version", "5.2"));
+  EXPECT_EQ(testing_support::WaitChild(testing_support::SpawnChild("registry_reader")), 0);
+}
+
+}  // namespace
