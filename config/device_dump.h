@@ -1,0 +1,16 @@
+// The device map as the start-up log shows it.
+#pragma once
+
+#include <string>
+
+#include "config/device_map.h"
+
+namespace config {
+
+// Type text of the dump: "VOX ", "LSI ", ..., "ISDN", "IPLink" or "Unknown".
+const char* DumpTypeName(std::int32_t type);
+
+// "\n[Devices]\n" and one block per entry.
+std::string DeviceMapDump(const DeviceMap& map);
+
+}  // namespace config
