@@ -1,0 +1,10 @@
+// The text store: private copies of setting texts, kept until the process's last
+// control stops and then freed together.
+#pragma once
+
+// Returns a copy of `text` that stays valid until StrFreeAll. When no copy can be
+// made, shows error box 30002 and returns "<<out of memory>>".
+const char* Strsave(const char* text);
+
+// Frees every copy made by Strsave.
+void StrFreeAll();

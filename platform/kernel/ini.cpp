@@ -1,0 +1,310 @@
+// Private-profile files: parsing, look-ups with the platform's buffer rules, and
+// whole-file rewrites for changes.
+#include "platform/kernel/ini.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "platform/kernel/root.h"
+
+namespace platform {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value);
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Section header name, or false when the line is none.
+bool SectionName(std::string_view line, std::string& name) {
+  line = Trim(line);
+  if (line.empty() || line.front() != '[') return false;
+  std::size_t close = line.find(']');
+  if (close == std::string_view::npos) return false;
+  name = std::string(Trim(line.substr(1, close - 1)));
+  return true;
+}
+
+// Key and raw value of an entry line; false for blanks and comments.
+bool Entry(std::string_view line, std::string& key, std::string& value) {
+  std::string_view text = Trim(line);
+  if (text.empty() || text.front() == ';') return false;
+  std::size_t eq = text.find('=');
+  if (eq == std::string_view::npos) {
+    key = std::string(text);
+    value.clear();
+  } else {
+    key = std::string(Trim(text.substr(0, eq)));
+    value = Unquote(Trim(text.substr(eq + 1)));
+  }
+  return true;
+}
+
+const ProfileSection* FindSection(const std::vector<ProfileSection>& profile, const char* name) {
+  for (const ProfileSection& section : profile) {
+    if (section.name == name) return &section;  // the first of duplicate sections
+  }
+  return nullptr;
+}
+
+DWORD CopyValue(std::string_view value, char* out, DWORD size) {
+  if (out == nullptr || size == 0) return 0;
+  std::size_t n = std::min<std::size_t>(value.size(), size - 1);
+  std::memcpy(out, value.data(), n);
+  out[n] = '\0';
+  return static_cast<DWORD>(n);
+}
+
+DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD size) {
+  if (out == nullptr || size == 0) return 0;
+  if (size == 1) {
+    out[0] = '\0';
+    return 0;
+  }
+  std::size_t pos = 0;
+  for (const std::string& item : items) {
+    if (pos + item.size() + 1 > size - 1) {
+      // Truncated: as much as fits, then the double NUL.
+      std::size_t room = size - 2 - pos;
+      std::memcpy(out + pos, item.data(), std::min(room, item.size()));
+      out[size - 2] = '\0';
+      out[size - 1] = '\0';
+      return size - 2;
+    }
+    std::memcpy(out + pos, item.data(), item.size());
+    pos += item.size();
+    out[pos++] = '\0';
+  }
+  out[pos] = '\0';
+  if (pos == 0) out[1] = '\0';  // an empty list is two NULs
+  return static_cast<DWORD>(pos);
+}
+
+// Serialises profile changes of this machine: an exclusive lock on the directory.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::filesystem::path& dir)
+      : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) {
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~DirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::filesystem::path ProfilePath(const char* file) {
+  std::filesystem::path name(file != nullptr ? file : "");
+  if (name.has_parent_path() || name.is_absolute()) return name;
+  std::filesystem::path dir = WindowsDirectory();
+  std::filesystem::path exact = dir / name;
+  std::error_code ec;
+  if (std::filesystem::exists(exact, ec)) return exact;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (SameNoCase(entry.path().filename().string(), name.string())) return entry.path();
+  }
+  return exact;
+}
+
+std::vector<ProfileSection> ReadProfile(const std::filesystem::path& path) {
+  std::vector<ProfileSection> profile;
+  std::string name;
+  std::string key;
+  std::string value;
+  for (const std::string& line : ReadLines(path)) {
+    if (SectionName(line, name)) {
+      profile.push_back({name, {}});
+    } else if (!profile.empty() && Entry(line, key, value)) {
+      auto& entries = profile.back().entries;
+      bool seen = std::any_of(entries.begin(), entries.end(),
+                              [&](const auto& e) { return e.first == key; });
+      if (!seen) entries.emplace_back(key, value);  // the first of duplicate keys counts
+    }
+  }
+  return profile;
+}
+
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* default_value,
+                              char* out, DWORD size, const char* file) {
+  std::vector<ProfileSection> profile = ReadProfile(ProfilePath(file));
+  if (section == nullptr) {
+    std::vector<std::string> names;
+    for (const ProfileSection& s : profile) names.push_back(s.name);
+    return CopyList(names, out, size);
+  }
+  const ProfileSection* found = FindSection(profile, section);
+  if (key == nullptr) {
+    std::vector<std::string> keys;
+    if (found != nullptr) {
+      for (const auto& entry : found->entries) keys.push_back(entry.first);
+    }
+    return CopyList(keys, out, size);
+  }
+  if (found != nullptr) {
+    for (const auto& entry : found->entries) {
+      if (entry.first == key) {
+        SetLastError(ERROR_SUCCESS);
+        return CopyValue(entry.second, out, size);
+      }
+    }
+  }
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  std::string_view fallback = default_value != nullptr ? default_value : "";
+  while (!fallback.empty() && fallback.back() == ' ') fallback.remove_suffix(1);
+  return CopyValue(fallback, out, size);
+}
+
+unsigned GetPrivateProfileInt(const char* section, const char* key, int default_value,
+                              const char* file) {
+  char buffer[64];
+  GetPrivateProfileString(section, key, "", buffer, sizeof buffer, file);
+  if (buffer[0] == '\0') return static_cast<unsigned>(default_value);
+  return static_cast<unsigned>(std::strtol(buffer, nullptr, 10));
+}
+
+DWORD GetPrivateProfileSection(const char* section, char* out, DWORD size, const char* file) {
+  std::vector<ProfileSection> profile = ReadProfile(ProfilePath(file));
+  std::vector<std::string> lines;
+  if (const ProfileSection* found = FindSection(profile, section)) {
+    for (const auto& [k, v] : found->entries) lines.push_back(k + "=" + v);
+  }
+  return CopyList(lines, out, size);
+}
+
+DWORD GetPrivateProfileSectionNames(char* out, DWORD size, const char* file) {
+  return GetPrivateProfileString(nullptr, nullptr, nullptr, out, size, file);
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* file) {
+  if (section == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  std::filesystem::path path = ProfilePath(file);
+  std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
+  DirectoryLock lock(dir);
+  std::vector<std::string> lines = ReadLines(path);
+
+  // Find the section's header and the end of its lines.
+  std::string name;
+  std::size_t header = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (SectionName(lines[i], name) && name == section) {
+      header = i;
+      break;
+    }
+  }
+  std::size_t end = header;
+  if (header < lines.size()) {
+    end = header + 1;
+    while (end < lines.size() && !SectionName(lines[end], name)) ++end;
+  }
+
+  if (key == nullptr) {
+    if (header < lines.size()) lines.erase(lines.begin() + static_cast<long>(header),
+                                           lines.begin() + static_cast<long>(end));
+  } else {
+    std::string k;
+    std::string v;
+    std::size_t at = lines.size();
+    for (std::size_t i = header + 1; header < lines.size() && i < end; ++i) {
+      if (Entry(lines[i], k, v) && k == key) {
+        at = i;
+        break;
+      }
+    }
+    std::string line = std::string(key) + "=" + (value != nullptr ? value : "");
+    if (at < lines.size()) {
+      if (value != nullptr) {
+        lines[at] = line;
+      } else {
+        lines.erase(lines.begin() + static_cast<long>(at));
+      }
+    } else if (value != nullptr) {
+      if (header == lines.size()) {
+        lines.push_back("[" + std::string(section) + "]");
+        lines.push_back(line);
+      } else {
+        // After the section's last non-blank line.
+        std::size_t insert = end;
+        while (insert > header + 1 && Trim(lines[insert - 1]).empty()) --insert;
+        lines.insert(lines.begin() + static_cast<long>(insert), line);
+      }
+    }
+  }
+
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  std::filesystem::path temp = path;
+  temp += ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream outfile(temp, std::ios::binary | std::ios::trunc);
+    outfile << text;
+    outfile.flush();
+    if (!outfile) {
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    SetLastErrorFromErrno(errno);
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+// Private-profile (INI) files: sections of key=value lines.
+//
+// A file name without a directory is the file of that name in the Windows
+// directory of the machine root (found without regard to case when the exact name
+// is missing). Section and key names are matched exactly, case included. Keys are
+// enumerated in file order; values arrive with surrounding blanks removed and one
+// pair of enclosing quotes stripped. A missing file or section reads as empty.
+// Lines beginning with ';' are comments.
+//
+// The buffer conventions are those of the platform calls: results are NUL
+// terminated; lists are NUL-separated and end with an extra NUL; the return value
+// is the number of characters copied without the final NUL, size-1 (a value) or
+// size-2 (a list) when the buffer was too small.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/kernel/last_error.h"
+
+namespace platform {
+
+// The path a profile file name stands for.
+std::filesystem::path ProfilePath(const char* file);
+
+// section and key given: the value (or `default_value`). key nullptr: the key names
+// of the section. section nullptr: the section names.
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* default_value,
+                              char* out, DWORD size, const char* file);
+// The value read as a decimal number (leading digits), else `default_value`.
+unsigned GetPrivateProfileInt(const char* section, const char* key, int default_value,
+                              const char* file);
+// The "key=value" lines of a section, NUL-separated, with a final extra NUL.
+DWORD GetPrivateProfileSection(const char* section, char* out, DWORD size, const char* file);
+// The section names, NUL-separated, with a final extra NUL.
+DWORD GetPrivateProfileSectionNames(char* out, DWORD size, const char* file);
+
+// Sets a key (creating section and file as needed); value nullptr deletes the key,
+// key nullptr deletes the whole section. False with the last error on failure.
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* file);
+
+// The same data without buffers, for code of our own.
+struct ProfileSection {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> entries;  // in file order
+};
+std::vector<ProfileSection> ReadProfile(const std::filesystem::path& path);
+
+}  // namespace platform
