@@ -1,0 +1,125 @@
+// Private-profile files: look-ups, enumeration, buffer limits and changes.
+#include "platform/kernel/ini.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/kernel/root.h"
+#include "tests/support/test_main.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string> SplitList(const char* buffer, DWORD length) {
+  std::vector<std::string> items;
+  for (DWORD i = 0; i < length;) {
+    std::string item(buffer + i);
+    items.push_back(item);
+    i += static_cast<DWORD>(item.size()) + 1;
+  }
+  return items;
+}
+
+std::string Value(const char* section, const char* key, const char* file = "test.ini") {
+  char buffer[256];
+  GetPrivateProfileString(section, key, "<default>", buffer, sizeof buffer, file);
+  return buffer;
+}
+
+}  // namespace
+
+class Profile : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(WindowsDirectory() / "test.ini", std::ios::binary)
+        << "; comment line\r\n"
+           "[Control]\r\n"
+           "  LogDir =  /var/log/qrvlx  \r\n"
+           "ErrorPopup=no\r\n"
+           "errorpopup=yes\r\n"
+           "Quoted=\" padded \"\r\n"
+           "Empty=\r\n"
+           "ErrorPopup=second\r\n"
+           "\r\n"
+           "[control]\r\n"
+           "LogDir=lower-case section\r\n"
+           "[Voice]\n"
+           "SVStep=4\n";
+  }
+  testing_support::TempRoot root_;
+};
+
+TEST_F(Profile, ValuesAreTrimmedAndMatchedExactly) {
+  struct Case {
+    const char* section;
+    const char* key;
+    std::string value;
+  } cases[] = {
+      {"Control", "LogDir", "/var/log/qrvlx"},
+      {"Control", "ErrorPopup", "no"},  // first of repeated keys
+      {"Control", "errorpopup", "yes"},
+      {"Control", "ERRORPOPUP", "<default>"},
+      {"Control", "Quoted", " padded "},
+      {"Control", "Empty", ""},
+      {"control", "LogDir", "lower-case section"},
+      {"CONTROL", "LogDir", "<default>"},
+      {"Voice", "SVStep", "4"},
+      {"Missing", "SVStep", "<default>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+    EXPECT_EQ(Value(c.section, c.key), c.value);
+  }
+  EXPECT_EQ(Value("Control", "LogDir", "missing.ini"), "<default>");
+  EXPECT_EQ(GetPrivateProfileInt("Voice", "SVStep", 9, "test.ini"), 4u);
+  EXPECT_EQ(GetPrivateProfileInt("Voice", "Nope", 9, "test.ini"), 9u);
+  // The file name is found without regard to case.
+  EXPECT_EQ(Value("Voice", "SVStep", "TEST.INI"), "4");
+}
+
+TEST_F(Profile, EnumerationInFileOrderAndBufferLimits) {
+  char buffer[4096];
+  DWORD n = GetPrivateProfileString("Control", nullptr, "", buffer, sizeof buffer, "test.ini");
+  EXPECT_EQ(SplitList(buffer, n),
+            (std::vector<std::string>{"LogDir", "ErrorPopup", "errorpopup", "Quoted", "Empty"}));
+  n = GetPrivateProfileString(nullptr, nullptr, "", buffer, sizeof buffer, "test.ini");
+  EXPECT_EQ(SplitList(buffer, n), (std::vector<std::string>{"Control", "control", "Voice"}));
+  n = GetPrivateProfileString("Missing", nullptr, "", buffer, sizeof buffer, "test.ini");
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(buffer[0], '\0');
+  EXPECT_EQ(buffer[1], '\0');
+
+  // A value longer than the buffer: size-1 characters.
+  char small[6];
+  EXPECT_EQ(GetPrivateProfileString("Control", "LogDir", "", small, sizeof small, "test.ini"), 5u);
+  EXPECT_STREQ(small, "/var/");
+  // A list longer than the buffer: size-2, ending in two NULs.
+  char list[10];
+  EXPECT_EQ(GetPrivateProfileString("Control", nullptr, "", list, sizeof list, "test.ini"), 8u);
+  EXPECT_EQ(list[8], '\0');
+  EXPECT_EQ(list[9], '\0');
+  EXPECT_STREQ(list, "LogDir");
+
+  n = GetPrivateProfileSection("Voice", buffer, sizeof buffer, "test.ini");
+  EXPECT_EQ(SplitList(buffer, n), (std::vector<std::string>{"SVStep=4"}));
+}
+
+TEST_F(Profile, WritingAndDeleting) {
+  EXPECT_TRUE(WritePrivateProfileString("Voice", "SVStep", "7", "test.ini"));
+  EXPECT_TRUE(WritePrivateProfileString("Voice", "RWSecs", "12", "test.ini"));
+  EXPECT_TRUE(WritePrivateProfileString("Control", "Quoted", nullptr, "test.ini"));
+  EXPECT_TRUE(WritePrivateProfileString("New", "Key", "value", "test.ini"));
+  EXPECT_TRUE(WritePrivateProfileString("control", nullptr, nullptr, "test.ini"));
+  EXPECT_EQ(Value("Voice", "SVStep"), "7");
+  EXPECT_EQ(Value("Voice", "RWSecs"), "12");
+  EXPECT_EQ(Value("Control", "Quoted"), "<default>");
+  EXPECT_EQ(Value("Control", "LogDir"), "/var/log/qrvlx");
+  EXPECT_EQ(Value("New", "Key"), "value");
+  EXPECT_EQ(Value("control", "LogDir"), "<default>");
+  // A new file in the Windows directory.
+  EXPECT_TRUE(WritePrivateProfileString("S", "K", "V", "fresh.ini"));
+  EXPECT_EQ(Value("S", "K", "fresh.ini"), "V");
+  EXPECT_TRUE(std::filesystem::exists(WindowsDirectory() / "fresh.ini"));
+}
