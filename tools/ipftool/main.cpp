@@ -1,0 +1,254 @@
+// ipftool: builds, lists and extracts indexed prompt files.
+//
+//   ipftool build OUT.ipf --type T INPUT...   one prompt per input, in order
+//   ipftool list FILE.ipf                     header and directory
+//   ipftool extract FILE.ipf N OUT [--type T] prompt N as VOX, or WAVE when OUT ends in .wav
+//
+// An input is a WAVE file (PCM 8 or 16 bit, A-law or mu-law, mono; resampled when its
+// rate is not the VOX type's), a headerless VOX file already in the chosen type, or
+// "@silence:MS" for MS milliseconds of silence. T is the VOX type 0-3 (24, 32, 48 or
+// 64 kbit/s); the header rate says 6000 or 8000, so files of the 8-bit types 2 and 3
+// are declared with a ";48K" or ";64K" override in qrvlx.ini.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "audio/g711.h"
+#include "audio/vox_format.h"
+#include "audio/wave_file.h"
+#include "audio/wave_format.h"
+#include "phrases/ipf_format.h"
+#include "phrases/vox_pcm.h"
+
+namespace {
+
+using namespace qrvlx;
+
+int Usage() {
+  std::fputs(
+      "usage: ipftool build OUT.ipf --type T INPUT...\n"
+      "       ipftool list FILE.ipf\n"
+      "       ipftool extract FILE.ipf N OUT.vox|OUT.wav [--type T]\n"
+      "T is the VOX type: 0 (24 kbit/s), 1 (32 kbit/s), 2 (48 kbit/s) or 3 (64 kbit/s).\n"
+      "An INPUT is a WAVE file, a VOX file of type T, or @silence:MS.\n",
+      stderr);
+  return 2;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out.flush());
+}
+
+std::optional<int> ParseType(const char* text) {
+  if (text && std::strlen(text) == 1 && text[0] >= '0' && text[0] <= '3') return text[0] - '0';
+  return std::nullopt;
+}
+
+// A WAVE file's samples as 8-bit unsigned linear at `rate`, or an error text.
+std::optional<std::vector<std::uint8_t>> WaveSamples(const std::string& path, int rate, std::string& error) {
+  auto reader = audio::WaveReader::Open(std::filesystem::path(path));
+  if (!reader) {
+    error = reader.error().text;
+    return std::nullopt;
+  }
+  const audio::WaveFormat f = reader->format();
+  if (f.nChannels != 1) {
+    error = "only mono WAVE files are supported";
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> block(65536);
+  for (;;) {
+    std::size_t got = 0;
+    bool end = false;
+    if (reader->Read(block, got, end) != 0) {
+      error = "read error";
+      return std::nullopt;
+    }
+    data.insert(data.end(), block.begin(), block.begin() + std::ptrdiff_t(got));
+    if (end || got == 0) break;
+  }
+  std::vector<std::uint8_t> samples;
+  if (f.wFormatTag == audio::kWaveTagPcm && f.wBitsPerSample == 8) {
+    samples = std::move(data);
+  } else if (f.wFormatTag == audio::kWaveTagPcm && f.wBitsPerSample == 16) {
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2) samples.push_back(std::uint8_t(data[i + 1] ^ 0x80));
+  } else if (f.wFormatTag == audio::kWaveTagMulaw || f.wFormatTag == audio::kWaveTagAlaw) {
+    samples.resize(data.size());
+    audio::CompandExpand(f.wFormatTag == audio::kWaveTagAlaw ? audio::kLawAlaw : audio::kLawMulaw, data,
+                         samples.data());
+  } else {
+    error = "unsupported WAVE format " + audio::WaveTagName(f.wFormatTag) + " with " +
+            std::to_string(f.wBitsPerSample) + " bits";
+    return std::nullopt;
+  }
+  return ResampleLinear(samples, int(f.nSamplesPerSec), rate);
+}
+
+int Build(int argc, char** argv) {
+  if (argc < 5) return Usage();
+  const std::string out = argv[2];
+  std::optional<int> type;
+  std::vector<std::string> inputs;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--type") == 0 && i + 1 < argc) {
+      type = ParseType(argv[++i]);
+      if (!type) return Usage();
+    } else {
+      inputs.emplace_back(argv[i]);
+    }
+  }
+  if (!type || inputs.empty()) return Usage();
+  if (inputs.size() > kIpfMaxPrompts) {
+    std::fprintf(stderr, "ipftool: %zu prompts, at most %u fit in one file\n", inputs.size(), kIpfMaxPrompts);
+    return 1;
+  }
+  const int rate = int(VoxTypeRate(*type));
+  std::vector<std::vector<std::uint8_t>> prompts;
+  for (const std::string& input : inputs) {
+    if (input.starts_with("@silence:")) {
+      const long ms = std::strtol(input.c_str() + 9, nullptr, 10);
+      if (ms < 0 || ms > 60000) {
+        std::fprintf(stderr, "ipftool: %s: silence must be 0 to 60000 ms\n", input.c_str());
+        return 1;
+      }
+      const std::vector<std::uint8_t> silence(std::size_t(ms * rate / 1000), 128);
+      prompts.push_back(EncodeVox(*type, silence));
+      continue;
+    }
+    auto bytes = ReadAll(input);
+    if (!bytes) {
+      std::fprintf(stderr, "ipftool: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
+      return 1;
+    }
+    if (bytes->size() >= 12 && std::memcmp(bytes->data(), "RIFF", 4) == 0 &&
+        std::memcmp(bytes->data() + 8, "WAVE", 4) == 0) {
+      std::string error;
+      auto samples = WaveSamples(input, rate, error);
+      if (!samples) {
+        std::fprintf(stderr, "ipftool: %s: %s\n", input.c_str(), error.c_str());
+        return 1;
+      }
+      prompts.push_back(EncodeVox(*type, *samples));
+    } else {
+      prompts.push_back(std::move(*bytes));
+    }
+  }
+  if (!WriteAll(out, BuildIpfImage(std::uint32_t(rate), prompts))) {
+    std::fprintf(stderr, "ipftool: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+struct Loaded {
+  std::vector<std::uint8_t> bytes;
+  IpfHeader header;
+  std::vector<IpfDirEntry> directory;
+};
+
+std::optional<Loaded> Load(const std::string& path) {
+  auto bytes = ReadAll(path);
+  if (!bytes) {
+    std::fprintf(stderr, "ipftool: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    return std::nullopt;
+  }
+  if (bytes->size() < kIpfHeaderBytes) {
+    std::fprintf(stderr, "ipftool: %s: too short for a prompt file\n", path.c_str());
+    return std::nullopt;
+  }
+  Loaded l;
+  l.header = DecodeIpfHeader(std::span<const std::uint8_t, kIpfHeaderBytes>(bytes->data(), kIpfHeaderBytes));
+  if (std::uint64_t(l.header.entryCount) * kIpfEntryBytes > bytes->size() - kIpfHeaderBytes) {
+    std::fprintf(stderr, "ipftool: %s: directory of %u entries passes the end of the file\n", path.c_str(),
+                 l.header.entryCount);
+    return std::nullopt;
+  }
+  for (std::uint32_t k = 0; k < l.header.entryCount; ++k)
+    l.directory.push_back(DecodeIpfDirEntry(std::span<const std::uint8_t, kIpfEntryBytes>(
+        bytes->data() + kIpfHeaderBytes + k * kIpfEntryBytes, kIpfEntryBytes)));
+  l.bytes = std::move(*bytes);
+  return l;
+}
+
+int List(int argc, char** argv) {
+  if (argc != 3) return Usage();
+  auto l = Load(argv[2]);
+  if (!l) return 1;
+  const IpfHeader& h = l->header;
+  std::printf("%s: %u prompts, %u directory entries, rate %u Hz, %u data bytes, file %zu bytes\n", argv[2],
+              h.promptCount, h.entryCount, h.digRate, h.dataBytes, l->bytes.size());
+  for (std::size_t k = 0; k < l->directory.size(); ++k) {
+    const IpfDirEntry& e = l->directory[k];
+    const bool inside = std::uint64_t(e.offset) + e.length <= l->bytes.size();
+    std::printf("%5zu offset %u length %u%s\n", k + 1, e.offset, e.length, inside ? "" : " (past the end of the file)");
+  }
+  return 0;
+}
+
+int Extract(int argc, char** argv) {
+  if (argc != 5 && argc != 7) return Usage();
+  auto l = Load(argv[2]);
+  if (!l) return 1;
+  char* end = nullptr;
+  const unsigned long n = std::strtoul(argv[3], &end, 10);
+  if (*end || n == 0 || n > l->header.promptCount || n > l->directory.size()) {
+    std::fprintf(stderr, "ipftool: %s: no prompt %s (prompts 1 to %u)\n", argv[2], argv[3],
+                 std::min<std::uint32_t>(l->header.promptCount, std::uint32_t(l->directory.size())));
+    return 1;
+  }
+  int type = l->header.digRate == 8000 ? kVox32K : kVox24K;
+  if (argc == 7) {
+    auto t = std::strcmp(argv[5], "--type") == 0 ? ParseType(argv[6]) : std::nullopt;
+    if (!t) return Usage();
+    type = *t;
+  }
+  const IpfDirEntry& e = l->directory[n - 1];
+  if (std::uint64_t(e.offset) + e.length > l->bytes.size()) {
+    std::fprintf(stderr, "ipftool: %s: prompt %lu passes the end of the file\n", argv[2], n);
+    return 1;
+  }
+  const std::span<const std::uint8_t> data(l->bytes.data() + e.offset, e.length);
+  const std::string out = argv[4];
+  if (!out.ends_with(".wav") && !out.ends_with(".WAV")) {
+    if (!WriteAll(out, {data.begin(), data.end()})) {
+      std::fprintf(stderr, "ipftool: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
+      return 1;
+    }
+    return 0;
+  }
+  audio::AdpcmState state;
+  std::vector<std::uint8_t> samples;
+  DecodeVox(type, data, state, samples);
+  auto writer = audio::WaveWriter::Create(std::filesystem::path(out), audio::kWaveTagPcm, VoxTypeRate(type));
+  if (!writer || writer->Append(samples) != 0 || writer->Close() != 0) {
+    std::fprintf(stderr, "ipftool: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string_view command = argv[1];
+  if (command == "build") return Build(argc, argv);
+  if (command == "list") return List(argc, argv);
+  if (command == "extract") return Extract(argc, argv);
+  return Usage();
+}

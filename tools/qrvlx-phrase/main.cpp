@@ -1,0 +1,159 @@
+// qrvlx-phrase: shows what a phrase expands to, or renders what a caller would hear.
+//
+//   qrvlx-phrase --expand PHRASE
+//       prints the expanded element list on one line ("D.60 D.77 welcome.vox,UseProp");
+//       needs no settings and no prompt files. A bad phrase prints the error text and
+//       exits with 1.
+//   qrvlx-phrase --render OUT.wav [--vox-type T] PHRASE
+//       plays the phrase with the prompt files that qrvlx.ini declares ([Voice] IPF
+//       keys, MaxHandlesPerChannel, aLawVoxOnWave) into a WAVE file: each run is decoded
+//       as one list play would be. T is the VoxFileType for files without a type
+//       (default 0). Errors are printed as they happen; the exit status is 1 when any
+//       was reported.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include "audio/wave_file.h"
+#include "audio/wave_format.h"
+#include "phrases/ipf_format.h"
+#include "phrases/phrase_dump.h"
+#include "phrases/phrase_log.h"
+#include "phrases/phrase_player.h"
+#include "phrases/prompt_files.h"
+#include "phrases/vox_pcm.h"
+#include "platform/kernel/ini.h"
+
+namespace {
+
+using namespace qrvlx;
+
+int Usage() {
+  std::fputs("usage: qrvlx-phrase --expand PHRASE\n"
+             "       qrvlx-phrase --render OUT.wav [--vox-type T] PHRASE\n",
+             stderr);
+  return 2;
+}
+
+int Expand(const char* phrase) {
+  SetPhraseLogSink([](const std::string&) {});
+  auto list = PreparePhrase(phrase);
+  if (!list) {
+    std::printf("%s\n", list.error().text.c_str());
+    return 1;
+  }
+  std::printf("%s\n", ElementListText(*list).c_str());
+  return 0;
+}
+
+struct VoiceSettingsRead {
+  int maxHandles = 1;
+  bool aLaw = false;
+};
+
+// The [Voice] keys the renderer needs; IPF keys are declared as they come.
+VoiceSettingsRead ReadVoice() {
+  VoiceSettingsRead v;
+  std::vector<char> buffer(32768);
+  platform::GetPrivateProfileSection("Voice", buffer.data(), static_cast<platform::DWORD>(buffer.size()), "qrvlx.ini");
+  for (const char* p = buffer.data(); *p; p += std::strlen(p) + 1) {
+    const std::string line = p;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const std::string value = line.substr(eq + 1);
+    if (value.empty()) continue;
+    if (key.size() == 4 && key.starts_with("IPF")) {
+      (void)IpfDeclare(key[3], value);
+    } else if (key == "MaxHandlesPerChannel") {
+      const int n = std::atoi(value.c_str());
+      if (n >= 1 && n <= 32) v.maxHandles = n;
+      else std::fprintf(stderr, ".ini, [Voice]: MaxHandlesPerChannel=%s, must be 1 .. %d\n", value.c_str(), 32);
+    } else if (key == "aLawVoxOnWave") {
+      std::string lower;
+      for (char c : value) lower += char(std::tolower(static_cast<unsigned char>(c)));
+      v.aLaw = lower == "yes";
+    }
+  }
+  return v;
+}
+
+struct RenderedRun {
+  int rate;
+  std::vector<std::uint8_t> samples;
+};
+
+int Render(const char* out, int voxFileType, const char* phrase) {
+  bool failed = false;
+  PromptFiles().SetHooks({[&](std::uint16_t code, const std::string& text) {
+                            std::fprintf(stderr, "Error %u: %s\n", unsigned(code), text.c_str());
+                            if (code != kErrIpfDigRate) failed = true;
+                          },
+                          {}, {}});
+  const VoiceSettingsRead voice = ReadVoice();
+
+  std::vector<RenderedRun> runs;
+  PhraseLine line;
+  line.maxHandlesPerChannel = voice.maxHandles;
+  line.ReportError = [&](std::uint16_t code, const std::string& text) {
+    std::fprintf(stderr, "Error %u: %s\n", unsigned(code), text.c_str());
+    failed = true;
+  };
+  line.PlayFileList = [&](std::span<const FileRegion> regions, int voxType, int, const std::string&) {
+    if (voxType < 0 || voxType > 3) {
+      std::fprintf(stderr, "Error: VOX type %d cannot be rendered\n", voxType);
+      failed = true;
+      return std::uint16_t(0);
+    }
+    RenderedRun run{int(VoxTypeRate(voxType)), {}};
+    audio::AdpcmState state;  // one state for the whole list, as a list play has
+    for (const FileRegion& r : regions) {
+      if (r.offset == -1) break;
+      std::vector<std::uint8_t> data(std::size_t(r.length < 0 ? 0 : r.length));
+      const ssize_t got = ::pread(r.handle, data.data(), data.size(), r.offset);
+      data.resize(got < 0 ? 0 : std::size_t(got));
+      DecodeVox(voxType, data, state, run.samples, voice.aLaw);
+    }
+    runs.push_back(std::move(run));
+    return std::uint16_t(0);
+  };
+  PlayPhrase(line, phrase, 1, "", voxFileType);
+
+  int rate = 6000;
+  for (const RenderedRun& r : runs) rate = std::max(rate, r.rate);
+  std::vector<std::uint8_t> samples;
+  for (const RenderedRun& r : runs) {
+    const auto resampled = ResampleLinear(r.samples, r.rate, rate);
+    samples.insert(samples.end(), resampled.begin(), resampled.end());
+  }
+  auto writer = audio::WaveWriter::Create(std::filesystem::path(out), audio::kWaveTagPcm, std::uint32_t(rate));
+  if (!writer || writer->Append(samples) != 0 || writer->Close() != 0) {
+    std::fprintf(stderr, "qrvlx-phrase: cannot write %s\n", out);
+    return 1;
+  }
+  IpfReleaseAll();
+  return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--expand") == 0) return Expand(argv[2]);
+  if (argc >= 4 && std::strcmp(argv[1], "--render") == 0) {
+    int voxType = 0;
+    int i = 3;
+    if (std::strcmp(argv[i], "--vox-type") == 0) {
+      if (argc != 6 || std::strlen(argv[4]) != 1 || argv[4][0] < '0' || argv[4][0] > '3') return Usage();
+      voxType = argv[4][0] - '0';
+      i = 5;
+    }
+    if (i != argc - 1) return Usage();
+    return Render(argv[2], voxType, argv[i]);
+  }
+  return Usage();
+}
