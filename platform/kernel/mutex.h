@@ -42,6 +42,8 @@ class Mutex {
 
   bool valid() const { return memory_.valid(); }
   bool created() const { return memory_.created(); }
+  // A number for traces (the descriptor behind the handle), -1 when closed.
+  long handle() const { return memory_.fd(); }
 
   // WAIT_OBJECT_0 or WAIT_ABANDONED (owned), WAIT_TIMEOUT, or WAIT_FAILED with the
   // last error set. A timeout of 0 tries without waiting.

@@ -48,6 +48,7 @@ class SharedMemory {
   static bool Exists(std::string_view name, std::string_view kind = "shm");
 
   bool valid() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
   bool created() const { return created_; }
   void* data() const { return data_; }
   std::size_t size() const { return size_; }
