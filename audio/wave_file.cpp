@@ -211,9 +211,10 @@ std::expected<WaveWriter, WaveError> WaveWriter::Create(int fd, uint16_t tag, ui
   writer.ops_ = &ops;
   writer.fd_ = fd;
   writer.format_ = RecordFormat(tag, rate);
-  if (!writer.WriteHeader(kWaveHeaderSize)) {
+  const long written = writer.WriteHeader(kWaveHeaderSize);
+  if (written != static_cast<long>(kWaveHeaderSize)) {
     writer.fd_ = -1;
-    return std::unexpected(FileError(Format("mmWrite=%ld (WAVE header)", -1L)));
+    return std::unexpected(FileError(Format("mmWrite=%ld (WAVE header)", written)));
   }
   return writer;
 }
@@ -257,7 +258,7 @@ unsigned WaveWriter::Close() {
   return result;
 }
 
-bool WaveWriter::WriteHeader(uint64_t fileLength) {
+long WaveWriter::WriteHeader(uint64_t fileLength) {
   uint8_t header[kWaveHeaderSize];
   const auto fmt = WaveFormatBytes(format_);
   Put32(header, FourCC("RIFF"));
@@ -268,8 +269,9 @@ bool WaveWriter::WriteHeader(uint64_t fileLength) {
   std::copy_n(fmt.begin(), 16, header + 20);
   Put32(header + 36, kData);
   Put32(header + 40, static_cast<uint32_t>(fileLength - kWaveHeaderSize));
-  if (ops_->seek(fd_, 0, SEEK_SET) != 0) return false;
-  return WriteAll(*ops_, fd_, header, sizeof header) == sizeof header;
+  if (ops_->seek(fd_, 0, SEEK_SET) != 0) return -1;
+  const size_t written = WriteAll(*ops_, fd_, header, sizeof header);
+  return written == 0 ? -1 : static_cast<long>(written);
 }
 
 int WaveWriter::Append(std::span<const uint8_t> bytes) {
@@ -284,7 +286,7 @@ int WaveWriter::Append(std::span<const uint8_t> bytes) {
   if (written > 0) {
     const uint64_t length = static_cast<uint64_t>(start) + written;
     dataSize_ = length - kWaveHeaderSize;
-    if (!WriteHeader(length)) return 1;
+    if (WriteHeader(length) != static_cast<long>(kWaveHeaderSize)) return 1;
   }
   return written == bytes.size() ? 0 : 1;
 }

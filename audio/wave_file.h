@@ -74,7 +74,8 @@ class WaveWriter {
  public:
   // Create for record on a new, empty file the caller created and keeps owning:
   // writes the 44-byte header (RIFF size 36, data size 0) with RecordFormat(tag,
-  // rate). A short write gives "mmWrite=%ld (WAVE header)".
+  // rate). A short write gives "mmWrite=%ld (WAVE header)" with the bytes written
+  // (-1 when none).
   [[nodiscard]] static std::expected<WaveWriter, WaveError> Create(
       int fd, uint16_t tag, uint32_t rate, const WaveFileOps& ops = PosixWaveFileOps());
   // Creates (truncates) the named file itself; "mmOpen failed wErrorRet=%u" when it
@@ -103,7 +104,8 @@ class WaveWriter {
 
  private:
   WaveWriter() = default;
-  [[nodiscard]] bool WriteHeader(uint64_t fileLength);
+  // Writes the 44-byte header at offset 0; returns the bytes written or -1.
+  [[nodiscard]] long WriteHeader(uint64_t fileLength);
 
   const WaveFileOps* ops_ = nullptr;
   int fd_ = -1;
