@@ -122,3 +122,49 @@ bool DeviceScanMatches(const DeviceMap& map, int tapi_lines,
 }
 
 }  // namespace config
+
+// ---- the record in the settings file ----
+
+#include "common/readprof.h"
+#include "platform/kernel/ini.h"
+
+namespace config {
+namespace {
+
+// Values of keys "0", "1", ... as long as they exist.
+std::vector<std::string> ReadSavedValues() {
+  static constexpr const char* kMissing = "\x01<missing>";
+  std::vector<std::string> values;
+  for (int i = 0;; ++i) {
+    const std::string key = std::to_string(i);
+    char buf[256];
+    platform::GetPrivateProfileString(kDeviceScanSection, key.c_str(), kMissing, buf, sizeof buf,
+                                      kIniFileName);
+    if (std::string_view(buf) == kMissing) break;
+    values.emplace_back(buf);
+  }
+  return values;
+}
+
+}  // namespace
+
+bool SaveDeviceScan(const DeviceMap& map, int tapi_lines) {
+  const std::size_t saved = ReadSavedValues().size();
+  bool ok = true;
+  for (std::size_t i = 0; i < saved; ++i) {
+    ok = platform::WritePrivateProfileString(kDeviceScanSection, std::to_string(i).c_str(),
+                                             nullptr, kIniFileName) && ok;
+  }
+  const std::vector<std::string> values = DeviceScanValues(map, tapi_lines);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    ok = platform::WritePrivateProfileString(kDeviceScanSection, std::to_string(i).c_str(),
+                                             values[i].c_str(), kIniFileName) && ok;
+  }
+  return ok;
+}
+
+bool DeviceScanChanged(const DeviceMap& map, int tapi_lines) {
+  return !DeviceScanMatches(map, tapi_lines, ReadSavedValues());
+}
+
+}  // namespace config
