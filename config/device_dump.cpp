@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "common/log.h"
+
 namespace config {
 
 const char* DumpTypeName(std::int32_t type) {
@@ -47,5 +49,7 @@ std::string DeviceMapDump(const DeviceMap& map) {
   }
   return out;
 }
+
+void DumpDeviceMap() { LogPuts(DeviceMapDump(TheDeviceMap()).c_str()); }
 
 }  // namespace config

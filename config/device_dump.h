@@ -13,4 +13,7 @@ const char* DumpTypeName(std::int32_t type);
 // "\n[Devices]\n" and one block per entry.
 std::string DeviceMapDump(const DeviceMap& map);
 
+// Writes the process-wide map's dump into the log (start-up with LogStartup).
+void DumpDeviceMap();
+
 }  // namespace config
