@@ -1,10 +1,9 @@
 // Text form of an element list for the log.
 #include "phrases/phrase_dump.h"
 
-#include "phrases/sprintf.h"
-
 #include "phrases/ipf_format.h"
 #include "phrases/phrase_log.h"
+#include "phrases/sprintf.h"
 
 namespace qrvlx {
 

@@ -4,10 +4,10 @@
 
 #include <cctype>
 #include <cstdint>
-#include "phrases/sprintf.h"
 
 #include "phrases/phrase_log.h"
 #include "phrases/phrase_parse.h"
+#include "phrases/sprintf.h"
 
 namespace qrvlx {
 namespace {

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include "phrases/sprintf.h"
 #include <vector>
 
 #include "phrases/ipf_format.h"
@@ -16,6 +15,7 @@
 #include "phrases/phrase_log.h"
 #include "phrases/phrase_parse.h"
 #include "phrases/prompt_files.h"
+#include "phrases/sprintf.h"
 
 namespace qrvlx {
 

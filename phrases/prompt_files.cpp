@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cctype>
-#include "phrases/sprintf.h"
 #include <new>
 
 #include "phrases/ipf_report.h"
+#include "phrases/phrase_log.h"
+#include "phrases/sprintf.h"
 
 namespace qrvlx {
 namespace {
@@ -223,6 +225,19 @@ PromptFileRegistry& PromptFiles() {
 std::uint16_t IpfDeclare(char id, std::string_view value) { return PromptFiles().Declare(id, value); }
 const IpfEntry* IpfFind(char id) { return PromptFiles().Find(id); }
 std::string IpfDump() { return PromptFiles().Dump(); }
+void IpfSettingsHandler(const char* key, const char* value) {
+  if (key && value && std::strlen(key) == 4 && std::strncmp(key, "IPF", 3) == 0) (void)IpfDeclare(key[3], value);
+}
+void IpfDumpToLog() {
+  const std::string dump = IpfDump();
+  std::size_t start = 0;
+  while (start < dump.size()) {  // line by line: one log line holds at most 511 characters
+    const std::size_t end = dump.find('\n', start);
+    const std::size_t stop = end == std::string::npos ? dump.size() : end + 1;
+    PhraseLogPrintf("%s", dump.substr(start, stop - start).c_str());
+    start = stop;
+  }
+}
 void IpfReleaseAll() { PromptFiles().ReleaseAll(); }
 
 }  // namespace qrvlx

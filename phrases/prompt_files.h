@@ -99,6 +99,11 @@ PromptFileRegistry& PromptFiles();
 
 // The settings reader's entry point for a [Voice] key "IPF<id>".
 std::uint16_t IpfDeclare(char id, std::string_view value);
+// The same in the shape of a section handler (key "IPF<id>", value), for the
+// prompt_file hook of the [Voice] reader.
+void IpfSettingsHandler(const char* key, const char* value);
+// Writes IpfDump() to the log, as the end of the settings dump.
+void IpfDumpToLog();
 const IpfEntry* IpfFind(char id);
 std::string IpfDump();
 void IpfReleaseAll();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "phrases/phrase_log.h"
 #include "phrases/prompt_files.h"
 #include "tests/phrases/ipf_fixture.h"
 #include "tests/support/test_main.h"
@@ -195,6 +196,31 @@ TEST_F(PromptFilesTest, DumpAndReleaseAll) {
   EXPECT_EQ(registry_.Declare('A', a.string()), 0);
   registry_.ReleaseAll();
   EXPECT_EQ(boardClosed, (std::vector<int>{7, 7}));
+}
+
+}  // namespace
+
+namespace {
+
+std::string g_log;
+
+TEST(PromptFilesProcess, SettingsHandlerDeclaresIntoTheProcessRegistry) {
+  testing_support::TempDir dir;
+  const auto path = WritePromptFile(dir.path(), 'D', 8000, 2).string();
+  qrvlx::IpfSettingsHandler("IPFD", path.c_str());
+  qrvlx::IpfSettingsHandler("IPFAB", path.c_str());  // not a prompt-file key
+  ASSERT_NE(qrvlx::IpfFind('D'), nullptr);
+  EXPECT_EQ(qrvlx::IpfFind('D')->voxType, 1);
+  EXPECT_EQ(qrvlx::PromptFiles().size(), 1u);
+
+  g_log.clear();
+  auto previous = qrvlx::SetPhraseLogSink([](const std::string& text) { g_log += text; });
+  qrvlx::IpfDumpToLog();
+  qrvlx::SetPhraseLogSink(previous);
+  EXPECT_EQ(g_log, qrvlx::IpfDump());
+  EXPECT_TRUE(g_log.starts_with("IPFD=" + path + "\nWindows File Handle=")) << g_log;
+  qrvlx::IpfReleaseAll();
+  EXPECT_EQ(qrvlx::IpfFind('D'), nullptr);
 }
 
 }  // namespace
