@@ -1,0 +1,78 @@
+/* The far end of the simulated Dialogic lines: the callers and the network behind every
+ * phone line of the simulated boards.
+ *
+ * Lines are numbered from 1 in board order: the analog channels of the voice boards,
+ * then the time slots of the T1/E1 boards (the order the board scan numbers its
+ * interface lines in). A line may also be named by its device (dxxxB1C2, dtiB1T5).
+ *
+ * Everything is driven by one line-based text protocol, reached in-process through
+ * qrvlx_farend_command() and from other processes through the control socket (an
+ * abstract-namespace Unix stream socket named like the machine's other kernel objects,
+ * kind "sock", name "dialogic.farend"; only peers of the same user are served). One
+ * command per line; the reply is one line starting "OK" or "ERR". Times are simulated
+ * milliseconds; "after=ms" delays an action from now.
+ *
+ *   LINES                                  -> OK <count>
+ *   RING <line> [rings=n] [ani=..] [dnis=..] [name=..] [after=ms]
+ *        ani=P gives "blocked", ani=O "out of area"; rings come every 6 s
+ *   DIGITS <line> <digits> [type=dtmf|mf] [after=ms]   one digit every 100 ms
+ *   SPEAK <line> <file> [rate=bytes/s] [after=ms]
+ *        the caller speaks: a WAVE file's data chunk, or a headerless file at rate
+ *        (default 8000); a recording of the same format receives exactly these bytes
+ *   OUTCOME <line> <busy|noanswer|noringback|connected|intercept|nodialtone|fax|stopped|N>
+ *        [conntype=n] [delay=ms]    what call progress of the next dial finds
+ *   HANGUP <line> [after=ms]               caller hangs up (T1/E1: received A and B off)
+ *   TONE <line> f1=Hz [f2=Hz] [on=ms] [off=ms] [count=n] [after=ms]
+ *   BITS <line> <ABCD, e.g. 1100> [after=ms]  received signalling bits (T1/E1)
+ *   WINK <line> [after=ms]
+ *   STATUS <line>  -> OK hook=on|off state=idle|ringing|connected|hungup tx=ABCD rx=ABCD
+ *                     dialled=<digits> captures=<count> dir=<capture folder>
+ *   SCALE [factor]  -> OK <factor>            simulated seconds per real second
+ *   NOW             -> OK <simulated ms>
+ *   RESET                                     close every device, reread the board set
+ *
+ * Capture: everything the program plays towards a line (play, playiottdata, tones are
+ * logged) is written under <machine root>/farend/line<N>/: each play operation as
+ * NNNN-play.wav, a WAVE file in exactly the format played (Dialogic ADPCM as format tag
+ * 0x17, G.711 A-law 6, mu-law 7, PCM 1) whose data chunk holds exactly the bytes the
+ * caller heard, so a test compares it with the played file's data byte for byte; and
+ * capture.log, one line per thing heard ("<ms> play NNNN-play.wav <format> <bytes>",
+ * "<ms> dial <digits>", "<ms> tone <f1> <f2> <ms>", "<ms> hook on|off", "<ms> wink",
+ * "<ms> bits ABCD"). QRVLX_CAPTURE=0 turns capture off.
+ *
+ * Time: simulated time runs QRVLX_TIME_SCALE (default 1) times faster than real time;
+ * SCALE changes it while running.
+ *
+ * The board set comes from <machine root>/windows/dialogic.ini, read at first use:
+ *   [Voice1]  Channels=4  Analog=1      voice board dxxxB1 (Analog=0: resources only)
+ *   [DTI1]    TimeSlots=24  Mode=T1     digital board dtiB1 (T1, E1 or ISDN)
+ * Without the file: one analog voice board of four channels. */
+#ifndef QRVLX_DIALOGIC_FAREND_H
+#define QRVLX_DIALOGIC_FAREND_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Runs one command; the reply (without line end) goes to reply. Returns 0 for "OK". */
+int qrvlx_farend_command(const char* command, char* reply, size_t reply_size);
+
+/* Conveniences over the same commands. */
+long long qrvlx_farend_now_ms(void);
+double qrvlx_farend_time_scale(void);
+void qrvlx_farend_set_time_scale(double factor);
+
+/* Inside an event handler: the simulated time (ms) at which the event happened. */
+long long qrvlx_farend_event_time_ms(void);
+
+/* Inside an event handler: real nanoseconds from the moment the event became due to
+ * now (diagnostics for benchmarks). */
+long long qrvlx_farend_event_latency_ns(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,735 @@
+// Operations of a voice channel: play, record, get digits, dial with call progress,
+// tones, hook and wink; their termination conditions and the events that end them.
+//
+// Data moves at the rate of the format: a play has transferred (t - start) x rate bytes
+// at time t. A pump timer moves the data in slices (about every simulated second, or
+// every 100 ms of real time when time runs faster), and the end of an operation moves
+// exactly the bytes due at that moment, so transfer counts and recorded sizes are exact.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "runtimes/dialogic/src/runtime.h"
+#include "runtimes/dialogic/src/wavefile.h"
+
+namespace dlgsim {
+
+thread_local std::unique_lock<std::mutex>* scheduler_lock = nullptr;
+
+namespace {
+
+std::uint64_t next_op_id = 1;
+
+unsigned DigitBit(char d) {
+  switch (d) {
+    case 'D': case 'd': return DM_D;
+    case '0': return DM_0;
+    case '*': return DM_S;
+    case '#': return DM_P;
+    case 'A': case 'a': return DM_A;
+    case 'B': case 'b': return DM_B;
+    case 'C': case 'c': return DM_C;
+    default:
+      if (d >= '1' && d <= '9') return DM_1 << (d - '1');
+      return 0;
+  }
+}
+
+SimTime Units(const DV_TPT& t) {
+  return static_cast<SimTime>(t.tp_length) * ((t.tp_flags & TF_10MS) ? 10'000 : 100'000);
+}
+
+bool ReadTerms(const DV_TPT* tpt, Terms& terms) {
+  for (int i = 0; tpt != nullptr && i < 256; ++i) {
+    const DV_TPT& t = *tpt;
+    switch (t.tp_termno) {
+      case DX_MAXDTMF:
+        terms.maxdtmf = t.tp_length;
+        terms.maxdtmf_use = (t.tp_flags & TF_USE) != 0;
+        break;
+      case DX_DIGMASK:
+        terms.digmask = t.tp_length;
+        terms.digmask_level = (t.tp_flags & TF_LEVEL) != 0;
+        break;
+      case DX_MAXSIL: terms.maxsil = Units(t); break;
+      case DX_MAXNOSIL: terms.maxnosil = Units(t); break;
+      case DX_MAXTIME: terms.maxtime = Units(t); break;
+      case DX_IDDTIME: terms.iddtime = Units(t); break;
+      case DX_LCOFF:
+        terms.lcoff = true;
+        terms.lcoff_level = (t.tp_flags & TF_LEVEL) != 0;
+        break;
+      case DX_TONE:
+        if (t.tp_data == DX_TONEON) terms.tones.push_back(t.tp_length);
+        break;
+      case DX_PMOFF: case DX_PMON: case DX_DIGTYPE: break;
+      default: return false;
+    }
+    if (t.tp_type & IO_EOT) return true;
+    tpt = (t.tp_type & IO_LINK) ? t.tp_nextp : tpt + 1;
+  }
+  return tpt == nullptr;
+}
+
+bool ReadIott(const DX_IOTT* iott, std::vector<Segment>& segs) {
+  for (int i = 0; iott != nullptr && i < 4096; ++i) {
+    Segment s;
+    s.type = iott->io_type & (IO_MEM | IO_UIO);
+    s.fd = iott->io_fhandle;
+    s.buf = iott->io_bufp;
+    s.offset = static_cast<long>(iott->io_offset);
+    s.length = iott->io_length;
+    if (s.type == IO_MEM && (s.buf == nullptr || s.length < 0)) return false;
+    segs.push_back(s);
+    if (iott->io_type & IO_EOT) return true;
+    iott = (iott->io_type & IO_LINK) ? iott->io_nextp : iott + 1;
+  }
+  return false;
+}
+
+bool FormatFromXpb(const DX_XPB& x, Format& f) {
+  switch (x.wDataFormat) {
+    case DATA_FORMAT_DIALOGIC_ADPCM: f.wave_tag = 0x17; f.bits = 4; break;
+    case DATA_FORMAT_ALAW: f.wave_tag = 6; f.bits = 8; break;
+    case DATA_FORMAT_MULAW: f.wave_tag = 7; f.bits = 8; break;
+    case DATA_FORMAT_PCM:
+      f.wave_tag = 1;
+      f.bits = x.wBitsPerSample == 16 ? 16 : 8;
+      break;
+    default: return false;
+  }
+  switch (x.nSamplesPerSec) {
+    case DRT_6KHZ: f.rate = 6000; break;
+    case DRT_8KHZ: f.rate = 8000; break;
+    case DRT_11KHZ: f.rate = 11025; break;
+    default: return false;
+  }
+  return x.wFileFormat == FILE_FORMAT_VOX || x.wFileFormat == FILE_FORMAT_WAVE;
+}
+
+Format FormatFromMode(unsigned short mode) {
+  Format f;
+  f.rate = (mode & RM_SR8) ? 8000 : 6000;
+  if (mode & MD_PCM) {
+    f.bits = 8;
+    f.wave_tag = (mode & RM_ALAW) ? 6 : 7;
+  }
+  return f;
+}
+
+double SpeedFactor(const Voice* v) {
+  int pos = v->speed_pos;
+  int pct = pos == 0 ? v->speed.origin
+            : pos < 0 ? v->speed.decrease[std::max(0, 10 + pos)]
+                      : v->speed.increase[std::min(9, pos - 1)];
+  return std::max(0.1, 1.0 + pct / 100.0);
+}
+
+Runtime& R() { return Runtime::Get(); }
+
+long BytesAt(const Op& op, SimTime t) {
+  double b = op.anchor_bytes + static_cast<double>(t - op.anchor_t) * op.rate / 1e6;
+  long n = static_cast<long>(std::floor(b + 1e-9));
+  if (op.total >= 0) n = std::min(n, op.total);
+  return std::max(n, 0L);
+}
+
+SimTime TimeOfBytes(const Op& op, long bytes) {
+  double us = (static_cast<double>(bytes) - op.anchor_bytes) * 1e6 / op.rate;
+  return op.anchor_t + static_cast<SimTime>(std::ceil(us - 1e-6));
+}
+
+void Finish(Voice* v, long termmsk, SimTime at);
+void ScheduleEod(Voice* v);
+
+// Reads up to n bytes of the play source. Returns the count; 0 when it has ended.
+long ReadSource(Voice* v, Op& op, std::uint8_t* buf, long n) {
+  long got = 0;
+  while (got < n && op.seg < op.segs.size()) {
+    Segment& s = op.segs[op.seg];
+    long want = n - got;
+    if (s.length >= 0) want = std::min(want, s.length - op.seg_done);
+    long r = 0;
+    if (want > 0) {
+      if (s.type == IO_MEM) {
+        std::memcpy(buf + got, s.buf + op.seg_done, static_cast<std::size_t>(want));
+        r = want;
+      } else if (s.type == IO_UIO) {
+        auto fn = R().uio.u_read;
+        if (fn == nullptr) break;
+        // The application's read function runs without the runtime's lock.
+        std::uint64_t id = op.id;
+        std::vector<char> tmp(static_cast<std::size_t>(want));
+        if (scheduler_lock != nullptr) scheduler_lock->unlock();
+        int rr = fn(s.fd, tmp.data(), static_cast<unsigned>(want));
+        if (scheduler_lock != nullptr) scheduler_lock->lock();
+        if (!v->op || v->op->id != id) return -1;
+        r = std::max(rr, 0);
+        std::memcpy(buf + got, tmp.data(), static_cast<std::size_t>(r));
+      } else {
+        r = pread(s.fd, buf + got, static_cast<std::size_t>(want), s.offset + op.seg_done);
+        if (r < 0) r = 0;
+      }
+    }
+    if (r > 0) {
+      got += r;
+      op.seg_done += r;
+    }
+    if (r < want || want == 0 || (s.length >= 0 && op.seg_done >= s.length)) {
+      if (r < want || want == 0 || op.seg_done >= s.length) {
+        if (s.type == IO_DEV && s.fd >= 0)
+          lseek(s.fd, s.offset + op.seg_done, SEEK_SET);  // the file is left after the data
+        ++op.seg;
+        op.seg_done = 0;
+      }
+    }
+  }
+  return got;
+}
+
+void WriteCapture(Op& op, const std::uint8_t* data, long n) {
+  if (op.capture_fd >= 0 && n > 0) {
+    if (write(op.capture_fd, data, static_cast<std::size_t>(n)) < 0) {
+      close(op.capture_fd);
+      op.capture_fd = -1;
+    }
+  }
+}
+
+// Bytes of the line's audio for a recording at time t (the caller speaking, or silence).
+std::uint8_t HeardByte(Line* line, const Op& op, long index) {
+  if (line == nullptr || line->speech.empty()) return op.fmt.SilenceByte();
+  double t = static_cast<double>(op.start) + static_cast<double>(index) * 1e6 / op.rate;
+  if (t < static_cast<double>(line->speech_start)) return op.fmt.SilenceByte();
+  double k = (t - static_cast<double>(line->speech_start)) * line->speech_rate / 1e6;
+  auto i = static_cast<std::size_t>(std::floor(k + 1e-6));
+  return i < line->speech.size() ? line->speech[i] : op.fmt.SilenceByte();
+}
+
+// Moves the data due at time t.
+bool Transfer(Voice* v, SimTime t) {
+  Op& op = *v->op;
+  long due = BytesAt(op, t);
+  if (op.play) {
+    // Keep a slice read ahead so that the end of the source is known in time.
+    long lookahead = static_cast<long>(op.rate * 2) + 64;
+    long have = op.moved + static_cast<long>(op.ahead.size());
+    if (!op.source_ended && have < due + lookahead) {
+      long want = due + lookahead - have;
+      std::size_t old = op.ahead.size();
+      op.ahead.resize(old + static_cast<std::size_t>(want));
+      long got = ReadSource(v, op, op.ahead.data() + old, want);
+      if (got < 0) return false;  // the operation ended while the application read
+      op.ahead.resize(old + static_cast<std::size_t>(got));
+      if (got < want) {
+        op.source_ended = true;
+        op.total = op.moved + static_cast<long>(op.ahead.size());
+        ScheduleEod(v);
+        due = std::min(due, op.total);
+      }
+    }
+    long n = std::min<long>(due - op.moved, static_cast<long>(op.ahead.size()));
+    if (n > 0) {
+      WriteCapture(op, op.ahead.data(), n);
+      op.ahead.erase(op.ahead.begin(), op.ahead.begin() + n);
+      op.moved += n;
+    }
+  } else if (op.record) {
+    long n = due - op.moved;
+    if (n > 0) {
+      Line* line = R().LineOfVoice(v);
+      std::vector<std::uint8_t> buf(static_cast<std::size_t>(n));
+      for (long i = 0; i < n; ++i) buf[static_cast<std::size_t>(i)] = HeardByte(line, op, op.moved + i);
+      const Segment& s = op.segs.front();
+      if (s.type == IO_UIO) {
+        if (R().uio.u_write) R().uio.u_write(s.fd, reinterpret_cast<char*>(buf.data()), static_cast<unsigned>(n));
+      } else if (s.type == IO_MEM) {
+        std::memcpy(s.buf + op.moved, buf.data(), static_cast<std::size_t>(n));
+      } else {
+        long at = s.offset + (op.wave_header_at >= 0 ? kWaveHeaderSize : 0) + op.moved;
+        if (pwrite(s.fd, buf.data(), static_cast<std::size_t>(n), at) < 0) {
+          // A failing disk ends the recording; what was written stays.
+          op.total = op.moved;
+          return true;
+        }
+        lseek(s.fd, at + n, SEEK_SET);
+      }
+      op.moved += n;
+    }
+  }
+  return true;
+}
+
+SimTime PumpInterval() {
+  double real_100ms_in_sim = 100'000.0 * R().Scale();
+  return std::max<SimTime>(1'000'000, static_cast<SimTime>(real_100ms_in_sim));
+}
+
+void Pump(Voice* v, std::uint64_t id) {
+  if (!v->op || v->op->id != id) return;
+  SimTime now = R().Now();
+  if (!Transfer(v, now)) return;
+  if (!v->op || v->op->id != id) return;
+  R().At(now + PumpInterval(), [v, id] { Pump(v, id); });
+}
+
+void ScheduleEod(Voice* v) {
+  Op& op = *v->op;
+  if (op.total < 0) return;
+  std::uint64_t id = op.id, version = ++op.eod_version;
+  SimTime at = std::max(TimeOfBytes(op, op.total), op.start);
+  R().At(at, [v, id, version, at] {
+    if (v->op && v->op->id == id && v->op->eod_version == version) Finish(v, TM_EOD, at);
+  });
+}
+
+void ScheduleSilence(Voice* v, Line* line) {
+  Op& op = *v->op;
+  if (op.terms.maxsil <= 0 && op.terms.maxnosil <= 0) return;
+  SimTime now = R().Now();
+  bool speaking = line != nullptr && line->speech_start >= 0 && line->speech_start <= now &&
+                  now < line->speech_end;
+  std::uint64_t id = op.id, version = ++op.sil_version;
+  SimTime at = 0;
+  long reason = 0;
+  if (!speaking && op.terms.maxsil > 0) {
+    SimTime since = op.start;
+    if (line != nullptr && line->speech_end >= 0 && line->speech_end <= now)
+      since = std::max(since, line->speech_end);
+    at = since + op.terms.maxsil;
+    reason = TM_MAXSIL;
+  } else if (speaking && op.terms.maxnosil > 0) {
+    at = std::max(op.start, line->speech_start) + op.terms.maxnosil;
+    reason = TM_MAXNOSIL;
+  } else {
+    return;
+  }
+  R().At(at, [v, id, version, reason, at] {
+    if (v->op && v->op->id == id && v->op->sil_version == version) Finish(v, reason, at);
+  });
+}
+
+void PostCompletion(Voice* v, const Op& op, SimTime at) {
+  std::uint32_t data = static_cast<std::uint32_t>(v->termmsk);
+  R().Post(op.handle, op.kind, &data, sizeof data, at);
+}
+
+void CaptureStart(Voice* v, Op& op) {
+  Line* line = R().LineOfVoice(v);
+  if (line == nullptr || !R().capture) return;
+  std::string dir = CaptureDir(line);
+  if (dir.empty()) return;
+  char name[32];
+  std::snprintf(name, sizeof name, "%04d-play.wav", ++line->captures);
+  op.capture_name = name;
+  op.capture_fd = open((dir + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (op.capture_fd >= 0) {
+    auto header = WaveHeader(op.fmt.wave_tag, op.fmt.rate, op.fmt.bits, 0);
+    if (write(op.capture_fd, header.data(), header.size()) < 0) {
+      close(op.capture_fd);
+      op.capture_fd = -1;
+    }
+  }
+}
+
+const char* FormatName(const Format& f) {
+  switch (f.wave_tag) {
+    case 0x17: return f.rate == 8000 ? "adpcm8k" : "adpcm6k";
+    case 6: return f.rate == 8000 ? "alaw8k" : "alaw6k";
+    case 7: return f.rate == 8000 ? "mulaw8k" : "mulaw6k";
+    default: return "pcm";
+  }
+}
+
+void CaptureEnd(Voice* v, Op& op) {
+  if (op.capture_fd < 0) return;
+  auto header = WaveHeader(op.fmt.wave_tag, op.fmt.rate, op.fmt.bits, static_cast<std::uint32_t>(op.moved));
+  if (pwrite(op.capture_fd, header.data(), header.size(), 0) < 0) {
+    // The capture stays with a zero data size; the log line still tells the count.
+  }
+  close(op.capture_fd);
+  op.capture_fd = -1;
+  if (Line* line = R().LineOfVoice(v))
+    CaptureLog(line, "play " + op.capture_name + " " + FormatName(op.fmt) + " " + std::to_string(op.moved));
+}
+
+void Finish(Voice* v, long termmsk, SimTime at) {
+  if (!v->op) return;
+  Op& op = *v->op;
+  if (op.play || op.record) {
+    if (op.play && op.source_ended) at = std::min(at, std::max(op.start, TimeOfBytes(op, op.total)));
+    Transfer(v, at);
+    if (!v->op || &op != v->op.get()) return;
+    v->trcount = op.moved;
+  }
+  if (op.play) CaptureEnd(v, op);
+  if (op.record && op.wave_header_at >= 0) {
+    const Segment& s = op.segs.front();
+    auto header = WaveHeader(op.fmt.wave_tag, op.fmt.rate, op.fmt.bits, static_cast<std::uint32_t>(op.moved));
+    if (pwrite(s.fd, header.data(), header.size(), op.wave_header_at) < 0) {
+      // Nothing to add: the data is in place and the caller learns the count.
+    }
+  }
+  Line* line = R().LineOfVoice(v);
+  if (op.kind == TDX_GETDIG && op.digitp != nullptr) {
+    std::size_t n = v->digits.size();
+    if (op.terms.maxdtmf > 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(op.terms.maxdtmf));
+    std::memset(op.digitp, 0, sizeof(DV_DIGIT));
+    for (std::size_t i = 0; i < n; ++i) {
+      op.digitp->dg_value[i] = v->digits.front().first;
+      op.digitp->dg_type[i] = v->digits.front().second;
+      v->digits.pop_front();
+    }
+    v->trcount = static_cast<long>(n);
+  }
+  if (op.kind == TDX_PLAYTONE && line != nullptr) {
+    CaptureLog(line, "tone " + std::to_string(op.tone_f1) + " " + std::to_string(op.tone_f2) + " " +
+                         std::to_string((at - op.start) / 1000));
+  }
+  v->termmsk = termmsk;
+  std::unique_ptr<Op> done = std::move(v->op);
+  if (done->sync) {
+    done->sync->done = true;
+    R().sync_cv.notify_all();
+  } else {
+    PostCompletion(v, *done, at);
+  }
+}
+
+void FinishLater(Voice* v, long termmsk) {
+  // Ends at the moment it started: nothing is transferred.
+  std::uint64_t id = v->op->id;
+  SimTime now = v->op->start;
+  R().At(now, [v, id, termmsk, now] {
+    if (v->op && v->op->id == id) Finish(v, termmsk, now);
+  });
+}
+
+void HookDone(Voice* v, std::uint64_t id, SimTime at) {
+  if (!v->op || v->op->id != id) return;
+  Line* line = v->chan->line.get();
+  if (line != nullptr) {
+    bool off = v->op->hook == DX_OFFHOOK;
+    if (off != line->offhook) CaptureLog(line, off ? "hook off" : "hook on");
+    line->offhook = off;
+    if (off && line->state == FarState::kRinging) {
+      line->state = FarState::kConnected;
+      ++line->gen;  // no more rings
+    }
+    if (!off) {
+      line->state = FarState::kIdle;
+      line->speech.clear();
+      line->speech_start = line->speech_end = -1;
+    }
+  }
+  Finish(v, TM_NORMTERM, at);
+}
+
+SimTime DialTime(const std::string& s) {
+  SimTime t = 0;
+  for (char c : s) {
+    if (c == ',') t += 2'000'000;
+    else if (DigitBit(c) != 0) t += 100'000;
+  }
+  return t;
+}
+
+void DialDone(Voice* v, std::uint64_t id, SimTime at) {
+  if (!v->op || v->op->id != id) return;
+  Op& op = *v->op;
+  Line* line = R().LineOfVoice(v);
+  if (!op.callp) {
+    if (line != nullptr) {
+      line->dialled += op.dial;
+      CaptureLog(line, "dial " + op.dial);
+    }
+    Finish(v, TM_NORMTERM, at);
+    return;
+  }
+  if (line != nullptr) {
+    line->dialled = op.dial;
+    CaptureLog(line, "dial " + op.dial);
+  }
+  // Call progress: what the far end chose, after its delay.
+  long cpterm = line != nullptr ? line->outcome : CR_NODIALTONE;
+  long conntype = line != nullptr ? line->outcome_conntype : 0;
+  SimTime delay = line != nullptr ? line->outcome_delay : 0;
+  R().At(at + delay, [v, id, cpterm, conntype, line, t = at + delay] {
+    if (!v->op || v->op->id != id) return;
+    v->cpterm = cpterm;
+    v->conntype = cpterm == CR_CNCT ? conntype : 0;
+    if (cpterm == CR_CNCT && line != nullptr) line->state = FarState::kConnected;
+    Finish(v, TM_NORMTERM, t);
+  });
+}
+
+}  // namespace
+
+int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
+            unsigned short mode, DV_DIGIT* digits, const char* dial, const TN_GEN* tone,
+            int hook) {
+  if (d == nullptr || d->chan == nullptr) return Fail(d, EDX_BADDEV);
+  Voice* v = d->chan->voice.get();
+  if (v == nullptr) return Fail(d, EDX_BADPROD);
+  if (v->op) return Fail(d, EDX_BUSY);
+  if ((kind == TDX_SETHOOK || kind == TDX_WINK) && !d->chan->line) return Fail(d, EDX_BADPROD);
+
+  auto op = std::make_unique<Op>();
+  op->id = next_op_id++;
+  op->kind = kind;
+  op->handle = d->handle;
+  op->start = R().Now();
+  if (!(mode & EV_ASYNC)) op->sync = std::make_shared<SyncState>();
+  if (!ReadTerms(tpt, op->terms)) return Fail(d, EDX_BADTPT);
+
+  if (kind == TDX_PLAY || kind == TDX_RECORD) {
+    if (iott == nullptr || !ReadIott(iott, op->segs) || op->segs.empty()) return Fail(d, EDX_BADIOTT);
+    op->play = kind == TDX_PLAY;
+    op->record = kind == TDX_RECORD;
+    if (xpb != nullptr) {
+      if (!FormatFromXpb(*xpb, op->fmt)) return Fail(d, EDX_XPBPARM);
+    } else {
+      op->fmt = FormatFromMode(mode);
+    }
+    Segment& first = op->segs.front();
+    if (xpb != nullptr && xpb->wFileFormat == FILE_FORMAT_WAVE && first.type == IO_DEV) {
+      if (op->play) {
+        // A WAVE file plays its data chunk; an offset inside the data plays from there.
+        WaveInfo info;
+        if (ReadWaveInfo(first.fd, first.offset, info)) {
+          first.offset = info.data_offset;
+          if (first.length < 0 || first.length > info.data_size) first.length = info.data_size;
+        }
+      } else {
+        op->wave_header_at = first.offset;
+      }
+    }
+    if (op->play) {
+      long total = 0;
+      for (const Segment& s : op->segs) {
+        if (s.type == IO_UIO) { total = -1; break; }
+        long len = s.length;
+        if (len < 0 && s.type == IO_DEV) {
+          off_t size = lseek(s.fd, 0, SEEK_END);
+          if (size < 0) return Fail(d, EDX_BADIOTT);
+          len = std::max<long>(0, static_cast<long>(size) - s.offset);
+        }
+        total += len;
+      }
+      op->total = total;
+      op->rate = op->fmt.BytesPerSecond() * SpeedFactor(v);
+    } else {
+      op->rate = op->fmt.BytesPerSecond();
+      if (first.length >= 0) op->total = first.length;
+      if (op->wave_header_at >= 0) {
+        auto header = WaveHeader(op->fmt.wave_tag, op->fmt.rate, op->fmt.bits, 0);
+        if (pwrite(first.fd, header.data(), header.size(), first.offset) < 0) return Fail(d, EDX_SYSTEM);
+      }
+    }
+    op->anchor_t = op->start;
+  } else if (kind == TDX_GETDIG) {
+    op->digitp = digits;
+  } else if (kind == TDX_DIAL || kind == TDX_CALLP) {
+    op->dial = dial != nullptr ? dial : "";
+    op->callp = kind == TDX_CALLP;
+  } else if (kind == TDX_PLAYTONE) {
+    if (tone == nullptr) return Fail(d, EDX_BADPARM);
+    op->tone_f1 = tone->tg_freq1;
+    op->tone_f2 = tone->tg_dflag == TN_DUAL ? tone->tg_freq2 : 0;
+  } else if (kind == TDX_SETHOOK) {
+    op->hook = hook;
+  }
+  op->digits_at_start = static_cast<int>(v->digits.size());
+
+  v->op = std::move(op);
+  v->termmsk = 0;
+  v->trcount = 0;
+  Op& o = *v->op;
+  std::uint64_t id = o.id;
+  Line* line = R().LineOfVoice(v);
+
+  // Conditions already true at the start end the operation at once.
+  long immediate = 0;
+  if (o.terms.lcoff && o.terms.lcoff_level && line != nullptr && line->state == FarState::kHungUp)
+    immediate |= TM_LCOFF;
+  if (o.terms.maxdtmf > 0 && o.terms.maxdtmf_use && o.digits_at_start >= o.terms.maxdtmf)
+    immediate |= TM_MAXDTMF;
+  if (o.terms.digmask != 0 && o.terms.digmask_level)
+    for (auto& [c, t] : v->digits)
+      if (DigitBit(c) & o.terms.digmask) immediate |= TM_DIGIT;
+  if (immediate != 0) {
+    FinishLater(v, immediate);
+  } else {
+    SimTime now = o.start;
+    if (o.terms.maxtime > 0)
+      R().At(now + o.terms.maxtime, [v, id, t = now + o.terms.maxtime] {
+        if (v->op && v->op->id == id) Finish(v, TM_MAXTIME, t);
+      });
+    ScheduleSilence(v, line);
+    switch (kind) {
+      case TDX_PLAY:
+      case TDX_RECORD:
+        if (o.play) CaptureStart(v, o);
+        ScheduleEod(v);
+        R().At(now, [v, id] { Pump(v, id); });
+        break;
+      case TDX_DIAL:
+      case TDX_CALLP:
+        R().At(now + DialTime(o.dial), [v, id, t = now + DialTime(o.dial)] { DialDone(v, id, t); });
+        break;
+      case TDX_PLAYTONE:
+        if (tone->tg_dur != TN_INFINITE) {
+          SimTime t = now + static_cast<SimTime>(std::max<short>(tone->tg_dur, 0)) * 10'000;
+          R().At(t, [v, id, t] {
+            if (v->op && v->op->id == id) Finish(v, TM_EOD, t);
+          });
+        }
+        break;
+      case TDX_SETHOOK:
+        R().At(now + 100'000, [v, id, t = now + 100'000] { HookDone(v, id, t); });
+        break;
+      case TDX_WINK:
+        R().At(now + 150'000, [v, id, t = now + 150'000] {
+          if (!v->op || v->op->id != id) return;
+          if (Line* l = v->chan->line.get()) CaptureLog(l, "wink");
+          Finish(v, TM_NORMTERM, t);
+        });
+        break;
+      default:
+        break;  // get digits: ends on its conditions only
+    }
+  }
+
+  if (v->op && v->op->id == id && v->op->sync) {
+    // Synchronous: wait for the end; no event is delivered.
+    auto sync = v->op->sync;
+    std::unique_lock<std::mutex> lock(R().mu, std::adopt_lock);
+    R().sync_cv.wait(lock, [&] { return sync->done; });
+    lock.release();
+  }
+  if (kind == TDX_GETDIG && !(mode & EV_ASYNC)) return static_cast<int>(v->trcount);
+  return 0;
+}
+
+int StopOp(Device* d, bool) {
+  if (d == nullptr || d->chan == nullptr || d->chan->voice == nullptr) return 0;
+  Voice* v = d->chan->voice.get();
+  if (v->op) Finish(v, TM_USRSTOP, R().Now());
+  return 0;
+}
+
+void OnDigit(Line* line, char digit, char type) {
+  Voice* v = R().VoiceOfLine(line);
+  if (v == nullptr) return;
+  unsigned need = type == DG_MF ? DM_MF : DM_DTMF;
+  if (type != DG_USER1 && !(v->digtypes & need)) return;
+  // Speed and volume keys act during a play and are not buffered.
+  if (v->op && v->op->play) {
+    for (const DX_SVCB& c : v->svconds) {
+      if (c.digit != static_cast<unsigned char>(digit)) continue;
+      int* pos = (c.type & SV_VOLUMETBL) ? &v->volume_pos : &v->speed_pos;
+      *pos = (c.type & SV_RELCURPOS) ? *pos + c.adjsize : c.adjsize;
+      *pos = std::clamp(*pos, -10, 10);
+      OnSpeedChange(v);
+      return;
+    }
+  }
+  if (v->digits.size() < LEN_DIGBUF) v->digits.emplace_back(digit, type);
+  SendCst(v->chan, DE_DIGITS, static_cast<unsigned char>(digit), DM_DIGITS);
+  if (!v->op) return;
+  Op& op = *v->op;
+  if (op.kind != TDX_PLAY && op.kind != TDX_RECORD && op.kind != TDX_GETDIG &&
+      op.kind != TDX_PLAYTONE)
+    return;
+  ++op.digits_new;
+  long reason = 0;
+  if (op.terms.digmask & DigitBit(digit)) reason |= TM_DIGIT;
+  int counted = op.digits_new + (op.terms.maxdtmf_use ? op.digits_at_start : 0);
+  if (op.terms.maxdtmf > 0 && counted >= op.terms.maxdtmf) reason |= TM_MAXDTMF;
+  if (reason != 0) {
+    Finish(v, reason, R().Now());
+    return;
+  }
+  if (op.terms.iddtime > 0) {
+    std::uint64_t id = op.id, version = ++op.idd_version;
+    SimTime t = R().Now() + op.terms.iddtime;
+    R().At(t, [v, id, version, t] {
+      if (v->op && v->op->id == id && v->op->idd_version == version) Finish(v, TM_IDDTIME, t);
+    });
+  }
+}
+
+void OnLoopDrop(Line* line) {
+  SendCst(line->chan, DE_LCOF, 0, DM_LCOFF);
+  Voice* v = R().VoiceOfLine(line);
+  if (v != nullptr && v->op && v->op->terms.lcoff) Finish(v, TM_LCOFF, R().Now());
+}
+
+void OnSpeech(Line* line, bool started) {
+  if (Voice* v = R().VoiceOfLine(line)) {
+    SendCst(v->chan, started ? DE_SILOF : DE_SILON, 0, started ? DM_SILOF : DM_SILON);
+    if (v->op) ScheduleSilence(v, line);
+  }
+}
+
+void OnTone(Line* line, unsigned f1, unsigned f2, SimTime on, SimTime off, int count) {
+  Voice* v = R().VoiceOfLine(line);
+  if (v == nullptr) return;
+  auto near = [](unsigned f, unsigned want, unsigned dev) {
+    return (f > want ? f - want : want - f) <= dev;
+  };
+  for (const ToneTemplate& t : v->tones) {
+    bool freq = t.f2 == 0 ? (near(f1, t.f1, t.f1dev) && f2 == 0)
+                          : ((near(f1, t.f1, t.f1dev) && near(f2, t.f2, t.f2dev)) ||
+                             (near(f2, t.f1, t.f1dev) && near(f1, t.f2, t.f2dev)));
+    if (!freq) continue;
+    if (t.repeat > 0) {
+      auto within = [](SimTime have, unsigned want, unsigned dev) {
+        SimTime w = static_cast<SimTime>(want) * 10'000, d = static_cast<SimTime>(dev) * 10'000;
+        return have >= w - d && have <= w + d;
+      };
+      if (!within(on, t.on, t.ondev) || !within(off, t.off, t.offdev) ||
+          count < static_cast<int>(t.repeat))
+        continue;
+    }
+    if (t.digit != 0) {
+      OnDigit(line, static_cast<char>(t.digit), DG_USER1);
+      continue;
+    }
+    if (t.on_events) SendCst(v->chan, DE_TONEON, static_cast<unsigned short>(t.id), 0);
+    if (v->op && std::find(v->op->terms.tones.begin(), v->op->terms.tones.end(), t.id) !=
+                     v->op->terms.tones.end())
+      Finish(v, TM_TONE, R().Now());
+  }
+}
+
+void OnSpeedChange(Voice* v) {
+  if (!v->op || !v->op->play) return;
+  Op& op = *v->op;
+  SimTime now = R().Now();
+  op.anchor_bytes = static_cast<double>(BytesAt(op, now));
+  op.anchor_t = now;
+  op.rate = op.fmt.BytesPerSecond() * SpeedFactor(v);
+  ScheduleEod(v);
+}
+
+void SendCst(Chan* chan, unsigned short event, unsigned short data, unsigned mask_bit) {
+  DX_CST cst{event, data};
+  SimTime now = R().Now();
+  for (Device* d : R().DevicesOf(chan)) {
+    if (d->dti && event != DE_TONEON) continue;
+    bool enabled = mask_bit == 0 ? true : (d->evtmask & mask_bit) != 0;
+    if (enabled) R().Post(d->handle, TDX_CST, &cst, sizeof cst, now);
+  }
+}
+
+void SendSig(Line* line, unsigned short data) {
+  SimTime now = R().Now();
+  for (Device* d : R().DevicesOf(line->chan))
+    if (d->dti && d->sigmask != 0) R().Post(d->handle, DTEV_SIG, &data, sizeof data, now);
+}
+
+}  // namespace dlgsim

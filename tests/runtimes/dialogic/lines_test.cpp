@@ -1,0 +1,164 @@
+// The board set, T1/E1 time slots and their signalling bits, routing, tones, and the
+// far end driven from another process through the control socket.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "platform/kernel/root.h"
+#include "tests/runtimes/dialogic/sim_fixture.h"
+#include "tests/support/test_main.h"
+
+namespace {
+
+class BoardSetTest : public SimTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(platform::WindowsDirectory() / "dialogic.ini")
+        << "; two boards\n[Voice1]\nChannels=2\nAnalog=0\n[DTI1]\nTimeSlots=24\nMode=T1\n[DTI2]\nMode=ISDN\n";
+    SimTest::SetUp();
+  }
+  void TearDown() override {
+    SimTest::TearDown();
+    std::filesystem::remove(platform::WindowsDirectory() / "dialogic.ini");
+    char reply[64];
+    qrvlx_farend_command("RESET", reply, sizeof reply);
+  }
+};
+
+unsigned short SigData(const SeenEvent& e) {
+  unsigned short v = 0;
+  std::memcpy(&v, e.data.data(), sizeof v);
+  return v;
+}
+
+}  // namespace
+
+TEST_F(BoardSetTest, BoardScanSeesTheConfiguredBoards) {
+  int voice = 0, dti = 0;
+  ASSERT_EQ(sr_getboardcnt("Voice", &voice), 0);
+  ASSERT_EQ(sr_getboardcnt("DTI", &dti), 0);
+  EXPECT_EQ(voice, 1);
+  EXPECT_EQ(dti, 2);
+  int board = dx_open("dxxxB1", 0);
+  ASSERT_GT(board, 0);
+  EXPECT_EQ(ATDV_SUBDEVS(board), 2);
+  EXPECT_STREQ(ATDV_NAMEP(board), "dxxxB1");
+  EXPECT_EQ(dx_open("dxxxB2", 0), -1);
+  int chan = dx_open("dxxxB1C1", 0);
+  CT_DEVINFO info;
+  ASSERT_EQ(dx_getctinfo(chan, &info), 0);
+  EXPECT_EQ(info.ct_nettype, CT_NTNONE);  // a resource board: no phone line of its own
+  int t1 = dt_open("dtiB1", 0), isdn = dt_open("dtiB2", 0);
+  EXPECT_EQ(ATDV_SUBDEVS(t1), 24);
+  EXPECT_EQ(ATDV_SUBDEVS(isdn), 24);
+  EXPECT_EQ(ATDT_BDMODE(t1), DTMD_T1);
+  EXPECT_EQ(ATDT_BDMODE(isdn), -1);
+  EXPECT_EQ(FarEnd("LINES"), "OK 48");
+  EXPECT_STREQ(ATDV_NAMEP(12345), "Invalid Device");
+  for (int d : {board, chan}) dx_close(d);
+  for (int d : {t1, isdn}) dt_close(d);
+}
+
+TEST_F(BoardSetTest, SignallingBitsTravelBothWays) {
+  int ts = dt_open("dtiB1T5", 0);
+  ASSERT_GT(ts, 0);
+  ASSERT_EQ(dt_setevtmsk(ts, DTG_SIGEVT, 0x1FFF, DTA_SETMSK), 0);
+  FarEnd("BITS dtiB1T5 1100");
+  EXPECT_EQ(SigData(WaitEvent(ts, DTEV_SIG)), DTMM_AON | DTMM_BON);
+  FarEnd("BITS 5 0100");
+  EXPECT_EQ(SigData(WaitEvent(ts, DTEV_SIG)), DTMM_AOFF);
+  FarEnd("WINK 5");
+  EXPECT_EQ(SigData(WaitEvent(ts, DTEV_SIG)), DTMM_WINK);
+
+  ASSERT_EQ(dt_settssig(ts, DTB_ABIT | DTB_BBIT, DTA_SETMSK), 0);
+  ASSERT_EQ(dt_settssig(ts, DTB_BBIT, DTA_SUBMSK), 0);
+  ASSERT_EQ(dt_settssig(ts, DTB_DBIT, DTA_ADDMSK), 0);
+  // Transmitted A and D in the low half, received B in the high half.
+  EXPECT_EQ(ATDT_TSSGBIT(ts), DTSG_XMTA | DTSG_XMTD | DTSG_RCVB);
+  std::string status = FarEnd("STATUS 5");
+  EXPECT_NE(status.find("tx=1001 rx=0100"), std::string::npos) << status;
+  EXPECT_EQ(dt_settssig(ts, 0x10, DTA_SETMSK), -1);
+  EXPECT_EQ(ATDV_LASTERR(ts), EDX_BADPARM);
+  dt_close(ts);
+}
+
+TEST_F(BoardSetTest, VoiceChannelRoutedToATimeSlotHearsItsCaller) {
+  int ts = dt_open("dtiB1T1", 0), vox = dx_open("dxxxB1C2", 0);
+  long slot = 0;
+  SC_TSINFO info{1, &slot};
+  ASSERT_EQ(dt_getxmitslot(ts, &info), 0);
+  ASSERT_EQ(dx_listen(vox, &info), 0);
+  ASSERT_EQ(dx_getxmitslot(vox, &info), 0);
+  ASSERT_EQ(dt_listen(ts, &info), 0);
+  FarEnd("DIGITS 1 42#");
+  std::vector<DV_TPT> tpt{Term(DX_MAXDTMF, 3, TF_MAXDTMF)};
+  DV_DIGIT digits;
+  ASSERT_EQ(dx_getdig(vox, Table(tpt), &digits, EV_SYNC), 3);
+  EXPECT_STREQ(digits.dg_value, "42#");
+  // Unrouted, it hears nothing.
+  ASSERT_EQ(dx_unlisten(vox), 0);
+  FarEnd("DIGITS 1 7");
+  std::vector<DV_TPT> wait{Term(DX_MAXTIME, 10, TF_MAXTIME)};
+  EXPECT_EQ(dx_getdig(vox, Table(wait), &digits, EV_SYNC), 0);
+  dt_close(ts);
+  dx_close(vox);
+}
+
+TEST_F(SimTest, ToneTemplatesRaiseToneOnEventsAndEndOperations) {
+  int dev = dx_open("dxxxB1C1", 0);
+  ASSERT_EQ(dx_deltones(dev), 0);
+  ASSERT_EQ(dx_blddtcad(193, 480, 30, 620, 30, 50, 12, 50, 12, 2), 0);  // a busy-like disconnect tone
+  ASSERT_EQ(dx_addtone(dev, 0, 0), 0);
+  ASSERT_EQ(dx_enbtone(dev, 193, DM_TONEON), 0);
+  EXPECT_EQ(dx_addtone(dev, 0, 0), -1);  // nothing built since
+  std::vector<DV_TPT> tpt{Term(DX_TONE, 193, TF_TONE, DX_TONEON), Term(DX_MAXTIME, 600, TF_MAXTIME)};
+  TN_GEN tone;
+  ASSERT_EQ(dx_bldtngen(&tone, 1000, 0, -10, 0, TN_INFINITE), 0);
+  ASSERT_EQ(dx_playtone(dev, &tone, Table(tpt), EV_ASYNC), 0);
+  FarEnd("TONE 1 f1=400 on=500 off=500 count=3");  // wrong frequencies: ignored
+  FarEnd("TONE 1 f1=620 f2=475 on=500 off=500 count=3 after=100");
+  SeenEvent cst = WaitEvent(dev, TDX_CST);
+  DX_CST c;
+  std::memcpy(&c, cst.data.data(), sizeof c);
+  EXPECT_EQ(c.cst_event, DE_TONEON);
+  EXPECT_EQ(c.cst_data, 193);
+  EXPECT_EQ(WaitEvent(dev, TDX_PLAYTONE).termmsk, TM_TONE);
+  EXPECT_TRUE(NoEvent(dev, TDX_CST));
+  dx_close(dev);
+}
+
+QRVLX_CHILD(farend_client) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string name = platform::KernelObjectName("sock", "dialogic.farend");
+  std::memcpy(addr.sun_path + 1, name.data(), name.size());
+  auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) return 2;
+  std::string request = "LINES\nRING 1 rings=2 ani=" + args.at(0) + "\nBOGUS 1\n";
+  if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return 3;
+  std::string replies;
+  char buf[256];
+  while (std::count(replies.begin(), replies.end(), '\n') < 3) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return 4;
+    replies.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return replies.rfind("OK 4\nOK\nERR unknown command BOGUS\n", 0) == 0 ? 0 : 5;
+}
+
+TEST_F(SimTest, AnotherProcessDrivesTheFarEndThroughTheControlSocket) {
+  int dev = dx_open("dxxxB1C1", 0);
+  ASSERT_EQ(dx_setevtmsk(dev, DM_RINGS), 0);
+  pid_t child = testing_support::SpawnChild("farend_client", {"2125550000"});
+  ASSERT_EQ(testing_support::WaitChild(child), 0);
+  WaitEvent(dev, TDX_CST);
+  unsigned char ani[81];
+  ASSERT_EQ(dx_gtcallid(dev, ani), 0);
+  EXPECT_STREQ(reinterpret_cast<char*>(ani), "2125550000");
+  dx_close(dev);
+}
