@@ -171,7 +171,7 @@ void LogInit() {
 void LogExit() {
   LogState& log = Log();
   std::lock_guard guard(log.lock);
-  LogFlush(true);
+  LogFlush(log.force_to_disk);
   log.state = -1;
   log.buffer.reset();
   log.length = 0;
@@ -228,24 +228,24 @@ void LogPutChar(char c) {
   std::lock_guard guard(log.lock);
   if (log.state < 0 || !log.buffer) return;
   if (log.at_line_start && log.timestamps) {
-    if (log.length + kPrefixRoom > log.capacity) LogFlush(true);
+    if (log.length + kPrefixRoom > log.capacity) LogFlush(log.force_to_disk);
     AppendPrefix(log);
     log.at_line_start = false;
   }
-  if (log.length + 1 >= log.capacity) LogFlush(true);
+  if (log.length + 1 >= log.capacity) LogFlush(log.force_to_disk);
   if (c == '\n') {
     // Room for the two bytes: the check above leaves at least one; a full buffer
     // was flushed.
-    if (log.length + 2 > log.capacity) LogFlush(true);
+    if (log.length + 2 > log.capacity) LogFlush(log.force_to_disk);
     log.buffer[log.length++] = '\r';
     log.buffer[log.length++] = '\n';
     log.at_line_start = true;
-    LogFlush(true);
+    LogFlush(log.force_to_disk);
   } else if (c == 26) {
-    if (log.length + 2 > log.capacity) LogFlush(true);
+    if (log.length + 2 > log.capacity) LogFlush(log.force_to_disk);
     log.buffer[log.length++] = '^';
     log.buffer[log.length++] = 'Z';
-    LogFlush(true);
+    LogFlush(log.force_to_disk);
   } else {
     log.buffer[log.length++] = c;
   }
