@@ -78,26 +78,55 @@ int AdpcmEncodeSample(AdpcmState& s, uint8_t sample) {
   return code;
 }
 
-// The hot path of every VOX play. The state lives in locals for the whole block: the
-// output is written through a byte pointer, which may alias anything, so fields of s
-// would otherwise be reloaded after every store.
-void AdpcmDecode(AdpcmState& s, std::span<const uint8_t> codes, uint8_t* out) {
-  int predicted = s.predicted;
-  int index = s.stepIndex;
-  int last = s.lastCode;
-  int alternations = s.altCount;
+namespace {
 
-  auto decode = [&](int code) {
-    predicted += kDifference[index * 16 + code];
-    predicted = predicted < 0 ? 0 : predicted;
-    predicted = predicted > 4095 ? 4095 : predicted;
+// Index after one code, and after both codes of a byte (the step index does not depend
+// on the prediction, so a whole byte moves it with one lookup).
+constexpr int NextIndex(int index, int code) {
+  return std::clamp(index + kAdpcmIndexAdjust[code], 0, 48);
+}
+
+constexpr auto kIndexAfterCode = [] {
+  std::array<uint8_t, 49 * 16> table{};
+  for (int index = 0; index < 49; ++index)
+    for (int code = 0; code < 16; ++code) table[index * 16 + code] = static_cast<uint8_t>(NextIndex(index, code));
+  return table;
+}();
+
+constexpr auto kIndexAfterByte = [] {
+  std::array<uint8_t, 49 * 256> table{};
+  for (int index = 0; index < 49; ++index)
+    for (int byte = 0; byte < 256; ++byte)
+      table[index * 256 + byte] = static_cast<uint8_t>(NextIndex(NextIndex(index, byte >> 4), byte & 15));
+  return table;
+}();
+
+// 1 for the two bytes whose codes alternate 0/8 inside the byte.
+constexpr auto kMayAlternate = [] {
+  std::array<uint8_t, 256> table{};
+  table[0x08] = table[0x80] = 1;
+  return table;
+}();
+
+// The state of a decoding run, kept in locals (registers) for a whole block: the output
+// is written through a byte pointer, which may alias anything, so fields of an
+// AdpcmState would otherwise be reloaded after every store.
+struct DecodeRegisters {
+  int predicted;
+  int index;
+  int last;
+  int alternations;
+  uint8_t* out;
+  int clamps = 0;
+
+  // One code with the alternation rule: the general path.
+  void DecodeCounting(int code) {
+    predicted = std::clamp(predicted + kDifference[index * 16 + code], 0, 4095);
     *out++ = static_cast<uint8_t>(predicted >> 4);
+    index = kIndexAfterCode[index * 16 + code];
     alternations = Alternates(last, code) ? alternations + 1 : 0;
     last = code;
-    index += kAdpcmIndexAdjust[code];
-    index = index < 0 ? 0 : index;
-    index = index > 48 ? 48 : index;
-    if (alternations == kAdpcmAlternationReset) [[unlikely]] {
+    if (alternations == kAdpcmAlternationReset) {
       // The index adjustment of a 0 or 8 code is -1, so adjusting the reset index
       // first and resetting afterwards comes to the same state.
       predicted = 2048;
@@ -105,18 +134,81 @@ void AdpcmDecode(AdpcmState& s, std::span<const uint8_t> codes, uint8_t* out) {
       last = 0;
       alternations = 0;
     }
-  };
-
-  for (const uint8_t byte : codes) {
-    decode(byte >> 4);
-    decode(byte & 15);
   }
 
-  s.predicted = predicted;
-  s.stepIndex = index;
-  s.step = kAdpcmStepTable[index];
-  s.lastCode = last;
-  s.altCount = alternations;
+  // Adds a difference and clamps. With kRareClamps the clamp is a branch, which costs
+  // nothing while the signal stays inside the range (speech almost always does) and a
+  // misprediction each time it leaves; otherwise it is branch-free.
+  template <bool kRareClamps>
+  void Add(int diff) {
+    predicted += diff;
+    if constexpr (kRareClamps) {
+      if (static_cast<unsigned>(predicted) > 4095u) [[unlikely]] {
+        predicted = predicted < 0 ? 0 : 4095;
+        ++clamps;
+      }
+    } else {
+      predicted = predicted < 0 ? 0 : predicted;
+      predicted = predicted > 4095 ? 4095 : predicted;
+    }
+  }
+
+  // The alternation rule can only matter for a byte 0x08 or 0x80 (whose two codes
+  // alternate) or while a run is being counted. Any other byte with no run in
+  // progress leaves the count at 0 whatever its codes: either its high code does not
+  // alternate with the previous one, or it does (count 1) and its low code, which is
+  // not the high one's partner, ends the run again. Such bytes take the short path.
+  template <bool kRareClamps>
+  void DecodeBlock(const uint8_t* in, const uint8_t* end) {
+    for (; in != end; ++in) {
+      const int byte = *in;
+      if ((alternations | kMayAlternate[byte]) != 0) [[unlikely]] {
+        DecodeCounting(byte >> 4);
+        DecodeCounting(byte & 15);
+        continue;
+      }
+      const int high = byte >> 4, low = byte & 15;
+      const int middle = kIndexAfterCode[index * 16 + high];
+      const int first = kDifference[index * 16 + high];
+      const int second = kDifference[middle * 16 + low];
+      index = kIndexAfterByte[index * 256 + byte];
+      Add<kRareClamps>(first);
+      out[0] = static_cast<uint8_t>(predicted >> 4);
+      Add<kRareClamps>(second);
+      out[1] = static_cast<uint8_t>(predicted >> 4);
+      out += 2;
+      last = low;
+    }
+  }
+};
+
+}  // namespace
+
+// The hot path of every VOX play. It decodes in blocks and picks the clamping style
+// of each block: the branching one while clamps stay rare (voice), the branch-free one
+// for a while after a block that clamped often (random or overloaded data).
+void AdpcmDecode(AdpcmState& s, std::span<const uint8_t> codes, uint8_t* out) {
+  DecodeRegisters r{s.predicted, s.stepIndex, s.lastCode, s.altCount, out};
+  constexpr size_t kBlock = 256;
+  constexpr int kBranchFreeBlocks = 16;
+  int branchFree = 0;  // blocks still to decode branch-free
+  for (size_t at = 0; at < codes.size(); at += kBlock) {
+    const uint8_t* begin = codes.data() + at;
+    const uint8_t* end = begin + std::min(kBlock, codes.size() - at);
+    if (branchFree > 0) {
+      r.DecodeBlock<false>(begin, end);
+      --branchFree;
+    } else {
+      r.clamps = 0;
+      r.DecodeBlock<true>(begin, end);
+      if (r.clamps > 2) branchFree = kBranchFreeBlocks;
+    }
+  }
+  s.predicted = r.predicted;
+  s.stepIndex = r.index;
+  s.step = kAdpcmStepTable[r.index];
+  s.lastCode = r.last;
+  s.altCount = r.alternations;
 }
 
 size_t AdpcmEncoder::Encode(std::span<const uint8_t> samples, uint8_t* out) {

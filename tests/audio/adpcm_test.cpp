@@ -124,6 +124,58 @@ TEST(Adpcm, StreamingIsBlockSizeIndependent) {
   }
 }
 
+// The table-driven decoder gives exactly what the per-code form gives, on streams that
+// exercise its short paths and its fall-backs: voice (rare clamps), random codes
+// (frequent clamps), silence (long 0/8 runs with resets every 48 codes), runs of
+// 46 to 50 alternations placed across block boundaries, and 0x08/0x80 bytes that
+// start a run after a code that does or does not alternate with them.
+TEST(Adpcm, FastPathMatchesPerCodeDecoding) {
+  std::mt19937 rng(17);
+  auto randomCodes = [&](size_t n) {
+    std::vector<uint8_t> v(n);
+    for (auto& b : v) b = static_cast<uint8_t>(rng());
+    return v;
+  };
+  auto encode = [](const std::vector<uint8_t>& samples) {
+    AdpcmEncoder encoder;
+    std::vector<uint8_t> codes(samples.size() / 2);
+    codes.resize(encoder.Encode(samples, codes.data()));
+    return codes;
+  };
+  std::vector<uint8_t> voice(40000), silence(20000, 128);
+  for (size_t i = 0; i < voice.size(); ++i)
+    voice[i] = static_cast<uint8_t>(128 + (i / 3000 % 2) * 90 * std::sin(i * 0.07) + (rng() % 5) - 2);
+  std::vector<uint8_t> runs = randomCodes(3000);
+  for (size_t start : {100u, 250u, 507u, 1020u, 1500u, 2040u}) {
+    const size_t length = 23 + start % 3;  // 46 to 50 codes with the neighbours
+    for (size_t i = 0; i < length; ++i) runs[start + i] = start % 2 ? 0x80 : 0x08;
+  }
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> codes;
+  };
+  const Case cases[] = {
+      {"voice", encode(voice)},
+      {"silence", encode(silence)},
+      {"random", randomCodes(20000)},
+      {"runs across blocks", runs},
+      {"run after 0", {0x70, 0x80, 0x80, 0x08, 0x08}},
+      {"run after 8", {0x78, 0x08, 0x08, 0x80}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AdpcmState reference;
+    std::vector<uint8_t> expected;
+    for (uint8_t b : c.codes) {
+      expected.push_back(AdpcmDecodeCode(reference, b >> 4));
+      expected.push_back(AdpcmDecodeCode(reference, b & 15));
+    }
+    AdpcmState fast;
+    EXPECT_EQ(Decode(fast, c.codes), expected);
+    EXPECT_EQ(fast, reference);
+  }
+}
+
 // An encoder and a decoder fed the same codes hold the same state, alternation
 // resets included (a silent stretch makes the encoder emit 0/8 runs).
 TEST(Adpcm, EncoderAndDecoderTrackTheSamePrediction) {

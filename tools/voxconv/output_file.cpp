@@ -37,7 +37,10 @@ bool OutputFile::Create(const std::filesystem::path& target, std::string& error)
   target_ = target;
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  temporary_ = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string name = ".";
+  name += target.filename().string();
+  name += ".XXXXXX";
+  temporary_ = (folder / name).string();
   if (temporary_.size() >= sizeof g_temporary) {
     error = "output path too long";
     return false;
