@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/log.h"
+
 namespace qrvlx {
 namespace {
 
-void SharedLog(const std::string& text) {
-  (void)text;  // wired to the shared log below once it is linked in
-}
+// LogPuts rather than LogPrintf: a dump of a long phrase passes LogPrintf's 511.
+void SharedLog(const std::string& text) { LogPuts(text.c_str()); }
 
 std::atomic<PhraseLogSink> g_sink{nullptr};
 

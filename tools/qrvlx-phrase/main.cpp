@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "audio/wave_file.h"
+#include "common/readprof.h"
 #include "audio/wave_format.h"
 #include "phrases/ipf_format.h"
 #include "phrases/phrase_dump.h"
@@ -27,7 +28,6 @@
 #include "phrases/phrase_player.h"
 #include "phrases/prompt_files.h"
 #include "phrases/vox_pcm.h"
-#include "platform/kernel/ini.h"
 
 namespace {
 
@@ -51,38 +51,6 @@ int Expand(const char* phrase) {
   return 0;
 }
 
-struct VoiceSettingsRead {
-  int maxHandles = 1;
-  bool aLaw = false;
-};
-
-// The [Voice] keys the renderer needs; IPF keys are declared as they come.
-VoiceSettingsRead ReadVoice() {
-  VoiceSettingsRead v;
-  std::vector<char> buffer(32768);
-  platform::GetPrivateProfileSection("Voice", buffer.data(), static_cast<platform::DWORD>(buffer.size()), "qrvlx.ini");
-  for (const char* p = buffer.data(); *p; p += std::strlen(p) + 1) {
-    const std::string line = p;
-    const std::size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq);
-    const std::string value = line.substr(eq + 1);
-    if (value.empty()) continue;
-    if (key.size() == 4 && key.starts_with("IPF")) {
-      (void)IpfDeclare(key[3], value);
-    } else if (key == "MaxHandlesPerChannel") {
-      const int n = std::atoi(value.c_str());
-      if (n >= 1 && n <= 32) v.maxHandles = n;
-      else std::fprintf(stderr, ".ini, [Voice]: MaxHandlesPerChannel=%s, must be 1 .. %d\n", value.c_str(), 32);
-    } else if (key == "aLawVoxOnWave") {
-      std::string lower;
-      for (char c : value) lower += char(std::tolower(static_cast<unsigned char>(c)));
-      v.aLaw = lower == "yes";
-    }
-  }
-  return v;
-}
-
 struct RenderedRun {
   int rate;
   std::vector<std::uint8_t> samples;
@@ -95,11 +63,17 @@ int Render(const char* out, int voxFileType, const char* phrase) {
                             if (code != kErrIpfDigRate) failed = true;
                           },
                           {}, {}});
-  const VoiceSettingsRead voice = ReadVoice();
+  // [Voice] of qrvlx.ini: the IPF keys, MaxHandlesPerChannel and aLawVoxOnWave, with
+  // the settings reader's own checks (its error boxes go to standard error).
+  ResetSettings();
+  OtherSettingsHooks hooks;
+  hooks.prompt_file = IpfSettingsHandler;
+  ReadOtherSettings(hooks);
+  const bool aLaw = g_Voice.aLawVoxOnWave != 0;
 
   std::vector<RenderedRun> runs;
   PhraseLine line;
-  line.maxHandlesPerChannel = voice.maxHandles;
+  line.maxHandlesPerChannel = g_Voice.MaxHandlesPerChannel;
   line.ReportError = [&](std::uint16_t code, const std::string& text) {
     std::fprintf(stderr, "Error %u: %s\n", unsigned(code), text.c_str());
     failed = true;
@@ -117,7 +91,7 @@ int Render(const char* out, int voxFileType, const char* phrase) {
       std::vector<std::uint8_t> data(std::size_t(r.length < 0 ? 0 : r.length));
       const ssize_t got = ::pread(r.handle, data.data(), data.size(), r.offset);
       data.resize(got < 0 ? 0 : std::size_t(got));
-      DecodeVox(voxType, data, state, run.samples, voice.aLaw);
+      DecodeVox(voxType, data, state, run.samples, aLaw);
     }
     runs.push_back(std::move(run));
     return std::uint16_t(0);
