@@ -1,0 +1,56 @@
+// The line's asynchronous-request mailslot.
+#include "channels/async_slot.h"
+
+#include <cstdio>
+#include <span>
+
+#include "channels/scchan.h"
+#include "common/log.h"
+
+namespace qrvlx {
+
+std::string AsyncSlotName(int line) {
+  char name[64];
+  std::snprintf(name, sizeof name, "\\\\.\\mailslot\\Quorvel\\Async\\Line%03d", line);
+  return name;
+}
+
+void CreateLineAsyncSlot(int line) {
+  ScChan* c = Chan(line);
+  if (c == nullptr) return;
+  const std::string name = AsyncSlotName(line);
+  auto slot = platform::CreateMailslot(name, kAsyncMessageSize, 0);
+  if (!slot) {
+    LogPrintf("CreateMailslot(%s) failed with %ld\n", name.c_str(), static_cast<long>(slot.error().value()));
+    (void)c->AsyncSlot.close();
+    return;
+  }
+  c->AsyncSlot = std::move(*slot);
+  LogPrintf("Quorvl:CreateMailslot(%s) returns Handle = 0x%x\n", name.c_str(), static_cast<unsigned>(line));
+}
+
+void CloseLineAsyncSlot(int line) {
+  if (ScChan* c = Chan(line)) (void)c->AsyncSlot.close();
+}
+
+Status ReadAsyncMessage(LineOwner*, int line, void* message) {
+  ScChan* c = Chan(line);
+  if (c == nullptr || !c->AsyncSlot.is_open() || message == nullptr) return kErrAsyncRead;
+  std::span<std::byte> buffer(static_cast<std::byte*>(message), kAsyncMessageSize);
+  auto read = c->AsyncSlot.Read(buffer);
+  if (!read) {
+    if (read.error() == std::errc::resource_unavailable_try_again || read.error() == std::errc::timed_out) {
+      return kErrAsyncNothing;
+    }
+    LogPrintf("[Line %d] Error %d reading AsyncMessage\n", line, read.error().value());
+    return kErrAsyncRead;
+  }
+  if (*read != kAsyncMessageSize) {
+    LogPrintf("[Line %d] Read partial AsyncMessage %d!=%d\n", line, static_cast<int>(*read),
+              static_cast<int>(kAsyncMessageSize));
+    return kErrAsyncRead;
+  }
+  return 0;
+}
+
+}  // namespace qrvlx

@@ -1,0 +1,137 @@
+// Termination events: arming, recording from any thread, polling, the synchronous
+// wait in a nested loop of the control's thread, and asynchronous completion.
+#include "channels/term_event.h"
+
+#include <atomic>
+
+#include "channels/line_checks.h"
+#include "channels/line_owner.h"
+#include "channels/scchan.h"
+#include "common/log.h"
+#include "platform/window/window.h"
+
+namespace qrvlx {
+
+namespace {
+std::atomic<RuntimeErrorTextFn> g_error_text{nullptr};
+
+// The flags are written on back-end threads and read on the control's thread; the
+// record fields are plain integers, so every cross-thread access goes through
+// atomic_ref.
+std::int32_t Load(std::int32_t& field) { return std::atomic_ref<std::int32_t>(field).load(); }
+void Store(std::int32_t& field, std::int32_t value) { std::atomic_ref<std::int32_t>(field).store(value); }
+}  // namespace
+
+void SetRuntimeErrorText(RuntimeErrorTextFn fn) { g_error_text.store(fn); }
+
+Status PrepareTermEvent(LineOwner*, int line) {
+  if (ScChan* c = Chan(line)) {
+    Store(c->WaitingForTermEvent, 1);
+    Store(c->ReceivedTermEvent, 0);
+    Store(c->TermEvent, 0);
+    Store(c->TermEventData, 0);
+  }
+  return 0;
+}
+
+void SetTermEvent(int line, int event, int data) {
+  ScChan* c = Chan(line);
+  if (c == nullptr) return;
+  Store(c->TermEvent, event);
+  Store(c->TermEventData, data);
+  // Received last: a poll that sees it also sees the event and its data.
+  Store(c->ReceivedTermEvent, 1);
+  const platform::HWND hwnd = c->hWnd;
+  platform::PostMessage(hwnd, platform::WM_TIMER, kTimerId, 0);
+  LogPrintf("Quorvl:PostMessage(0x%lx, 0x%x, 0x%x, 0) TermEvent.\n", static_cast<unsigned long>(hwnd),
+            platform::WM_TIMER, kTimerId);
+}
+
+int PollTermEvent(LineOwner*, int line) {
+  ScChan* c = Chan(line);
+  if (c == nullptr) return 1;
+  if (Load(c->AsyncMode) != 0) return 1;
+  if (Load(c->ReceivedTermEvent) != 0) {
+    Store(c->ReceivedTermEvent, 0);
+    Store(c->WaitingForTermEvent, 0);
+    return 1;
+  }
+  return 0;
+}
+
+bool WaitForTermEvent(int line) {
+  for (;;) {
+    ScChan* c = Chan(line);
+    if (c == nullptr) return true;
+    const auto poll = c->DxApi.PollTermEvent != nullptr ? c->DxApi.PollTermEvent : &PollTermEvent;
+    if (poll(c->hCtl, line) != 0) return true;
+    platform::MSG msg;
+    if (platform::GetMessage(&msg, 0, 0, 0) <= 0) {
+      platform::PostQuitMessage(static_cast<int>(msg.wParam));
+      if (ScChan* ended = Chan(line)) {
+        Store(ended->WaitingForTermEvent, 0);
+        Store(ended->ReceivedTermEvent, 0);
+        Store(ended->TermEvent, kTermAppTerminated);
+        Store(ended->TermEventData, 0);
+      }
+      return false;
+    }
+    platform::TranslateMessage(&msg);
+    platform::DispatchMessage(&msg);
+  }
+}
+
+bool IsErrorTermination(int line, int* errorNumber) {
+  const ScChan* c = Chan(line);
+  if (c == nullptr) return false;
+  const int event = c->TermEvent;
+  bool error = event == kTermAppTerminated;
+  switch (c->TelephonyType) {
+    case kTelephonyWin32: error = error || event == kTermError; break;
+    case kTelephonyIsdn: error = error || event == kTermError || event == kTermIsdnTaskFail; break;
+    case kTelephonyIPLink: error = error || event == kTermError || event == kTermIPLinkFail; break;
+    default: break;
+  }
+  if (error && errorNumber != nullptr) *errorNumber = event == kTermAppTerminated ? kTermAppTerminated : c->TermEventData;
+  return error;
+}
+
+Status DxSetAsyncMode(LineOwner* control, int line, int on) {
+  if (Status s = CheckVox(control, line)) return s;
+  if (ScChan* c = Chan(line)) Store(c->AsyncMode, on != 0 ? 1 : 0);
+  return 0;
+}
+
+Status DxAsyncWaitForCompletion(LineOwner* control, int line) {
+  CheckedDevice vox;
+  if (Status s = CheckVox(control, line, &vox)) return s;
+  ScChan* c = Chan(line);
+  if (Load(c->AsyncMode) == 0) {
+    return static_cast<Status>(ReportError(
+        control, kErrAsyncMode, "AsyncWaitForCompletion() was called on line %d, but AsyncMode has not been set.", line));
+  }
+  if (Load(c->WaitingForTermEvent) == 0 && Load(c->ReceivedTermEvent) == 0) {
+    return static_cast<Status>(ReportError(
+        control, kErrAsyncMode,
+        "AsyncWaitForCompletion() was called on line %d, but no AsyncMode methed has been called.", line));
+  }
+  Store(c->AsyncMode, 0);
+  WaitForTermEvent(line);
+  c = Chan(line);
+  if (c == nullptr) return 0;
+  Store(c->AsyncMode, 1);
+  int error = 0;
+  if (IsErrorTermination(line, &error)) {
+    const char* text = "";
+    const char* hint = "";
+    if (RuntimeErrorTextFn fn = g_error_text.load()) fn(line, error, &text, &hint);
+    return static_cast<Status>(ReportError(
+        control, kErrAsyncDialogic,
+        "Dialogic API error was encountered on the last asynchronous method.  PhoneLine = %d, Dev = %d, Error = %d "
+        "'%s'%s",
+        line, vox.handle, error, text, hint));
+  }
+  return 0;
+}
+
+}  // namespace qrvlx
