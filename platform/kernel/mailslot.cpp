@@ -65,7 +65,8 @@ MailslotServer::MailslotServer(MailslotServer&& other) noexcept
       name_(std::move(other.name_)),
       meta_path_(std::move(other.meta_path_)),
       max_message_size_(other.max_message_size_),
-      read_timeout_ms_(other.read_timeout_ms_) {}
+      read_timeout_ms_(other.read_timeout_ms_),
+      applied_timeout_ms_(other.applied_timeout_ms_) {}
 
 MailslotServer& MailslotServer::operator=(MailslotServer&& other) noexcept {
   if (this != &other) {
@@ -75,6 +76,7 @@ MailslotServer& MailslotServer::operator=(MailslotServer&& other) noexcept {
     meta_path_ = std::move(other.meta_path_);
     max_message_size_ = other.max_message_size_;
     read_timeout_ms_ = other.read_timeout_ms_;
+    applied_timeout_ms_ = other.applied_timeout_ms_;
   }
   return *this;
 }
@@ -120,35 +122,55 @@ std::expected<MailslotServer, std::error_code> MailslotServer::Create(std::strin
 
 std::expected<std::size_t, std::error_code> MailslotServer::Read(std::span<std::byte> buffer) {
   if (fd_ < 0) return std::unexpected(Errc(std::errc::bad_file_descriptor));
+  // The read time-out is the socket's receive time-out, so that a waiting read is
+  // one blocking call; time-out 0 reads without waiting.
+  int flags = 0;
+  if (read_timeout_ms_ == 0) {
+    flags = MSG_DONTWAIT;
+  } else if (applied_timeout_ms_ != read_timeout_ms_) {
+    timeval tv{};
+    if (read_timeout_ms_ != MAILSLOT_WAIT_FOREVER) {
+      tv.tv_sec = read_timeout_ms_ / 1000;
+      tv.tv_usec = static_cast<suseconds_t>(read_timeout_ms_ % 1000) * 1000;
+    }
+    if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return std::unexpected(Errno(errno));
+    applied_timeout_ms_ = read_timeout_ms_;
+  }
+  auto failed = [&](int e) -> std::unexpected<std::error_code> {
+    if (e != EAGAIN && e != EWOULDBLOCK) return std::unexpected(Errno(e));
+    return std::unexpected(read_timeout_ms_ == 0 ? Errc(std::errc::resource_unavailable_try_again)
+                                                 : Errc(std::errc::timed_out));
+  };
   std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (read_timeout_ms_ != MAILSLOT_WAIT_FOREVER) {
+  if (read_timeout_ms_ != 0 && read_timeout_ms_ != MAILSLOT_WAIT_FOREVER) {
     deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(read_timeout_ms_);
   }
   for (;;) {
-    ssize_t size = ::recv(fd_, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
-    if (size < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return std::unexpected(Errno(errno));
-      int left = Remaining(deadline);
-      if (left == 0) {
-        return std::unexpected(read_timeout_ms_ == 0 ? Errc(std::errc::resource_unavailable_try_again)
-                                                     : Errc(std::errc::timed_out));
+    ssize_t n = 0;
+    if (buffer.size() >= max_message_size_) {
+      // Room for any message the slot takes: read it at once; MSG_TRUNC reports the
+      // real size of a larger one, which is dropped whole.
+      n = ::recv(fd_, buffer.data(), buffer.size(), flags | MSG_TRUNC);
+    } else {
+      // A small buffer: look first, so that a message that does not fit stays queued.
+      n = ::recv(fd_, nullptr, 0, flags | MSG_PEEK | MSG_TRUNC);
+      if (n >= 0 && static_cast<std::size_t>(n) <= max_message_size_) {
+        if (static_cast<std::size_t>(n) > buffer.size()) return std::unexpected(Errc(std::errc::no_buffer_space));
+        n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+      } else if (n >= 0) {
+        (void)::recv(fd_, nullptr, 0, MSG_DONTWAIT);
       }
-      int r = PollFor(fd_, POLLIN, left);
-      if (r < 0) return std::unexpected(Errno(errno));
-      continue;
     }
-    if (static_cast<std::size_t>(size) > max_message_size_) {
-      // A writer that did not see our limit: drop the message whole.
-      (void)::recv(fd_, nullptr, 0, MSG_DONTWAIT);
-      continue;
-    }
-    if (static_cast<std::size_t>(size) > buffer.size()) return std::unexpected(Errc(std::errc::no_buffer_space));
-    ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
     if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return std::unexpected(Errno(errno));
+      int e = errno;
+      if (e == EINTR) continue;
+      // The socket's clock may end the wait a little early: finish it ourselves.
+      if ((e == EAGAIN || e == EWOULDBLOCK) && deadline && Remaining(deadline) > 0) {
+        if (PollFor(fd_, POLLIN, Remaining(deadline)) > 0) continue;
+      }
+      return failed(e);
     }
+    if (static_cast<std::size_t>(n) > max_message_size_) continue;  // a writer that did not see our limit
     return static_cast<std::size_t>(n);
   }
 }

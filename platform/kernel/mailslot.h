@@ -80,6 +80,7 @@ class MailslotServer {
   std::string meta_path_;
   std::uint32_t max_message_size_ = 0;
   std::uint32_t read_timeout_ms_ = 0;
+  std::uint32_t applied_timeout_ms_ = 0;  // the socket's receive time-out as last set (0: none)
 };
 
 // A writing end. Move-only.
