@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
+#include "common/readprof.h"
 #include "phrases/ipf_format.h"
 #include "phrases/phrase_dump.h"
 #include "phrases/phrase_expand.h"
@@ -18,6 +21,11 @@
 #include "phrases/sprintf.h"
 
 namespace qrvlx {
+
+int SettingMaxHandlesPerChannel() {
+  const int n = g_Voice.MaxHandlesPerChannel;
+  return n < 1 ? 1 : n > 32 ? 32 : n;
+}
 
 PhraseFileLayer OsFileLayer() {
   PhraseFileLayer layer;
@@ -79,8 +87,9 @@ std::size_t BuildRun(PhraseLine& line, const PromptFileRegistry& prompts, Phrase
         report(kErrCannotOpen, Sprintf("Cannot open %s DOS error %s", el.name.c_str(), fd.error().c_str()));
         continue;
       }
-      const long size = line.files.size(*fd);
-      run.regions.push_back({0, std::uint16_t(*fd), 0, std::int32_t(size < 0 ? 0 : size)});
+      // A region's length is 32 bits: a file past 2 GiB plays its first 2 GiB.
+      const long size = std::clamp<long>(line.files.size(*fd), 0, INT32_MAX);
+      run.regions.push_back({0, std::uint16_t(*fd), 0, std::int32_t(size)});
       ++run.files;
       run.voxType = el.voxType;
       if (line.logDetail) PhraseLogPrintf("%s[%d]\n", el.name.c_str(), *fd);

@@ -40,6 +40,9 @@ struct PhraseFileLayer {
 // The operating-system file layer (open for reading, fstat, close).
 [[nodiscard]] PhraseFileLayer OsFileLayer();
 
+// The MaxHandlesPerChannel setting of [Voice] (1 to 32).
+[[nodiscard]] int SettingMaxHandlesPerChannel();
+
 // Everything the player needs from the line it plays on.
 struct PhraseLine {
   // The back end's list play: the regions (terminator included), the run's VOX
@@ -57,7 +60,7 @@ struct PhraseLine {
 
   PhraseFileLayer files = OsFileLayer();
   const PromptFileRegistry* prompts = nullptr;  // nullptr: the process-wide registry
-  int maxHandlesPerChannel = 1;                 // file elements per run
+  int maxHandlesPerChannel = SettingMaxHandlesPerChannel();  // file elements per run
   std::size_t maxRegionsPerRun = kPhraseBufferEntries - 1;  // the back end may ask for fewer
   bool logDetail = false;                       // "PlaySubPhrase: " lines
 };
