@@ -7,6 +7,7 @@
 // once cannot take the same number; when a table is full, entries of threads or
 // processes that no longer exist are taken over, so crashed processes do not use
 // up the numbers. Each process keeps its blocks open until it ends.
+#include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -53,8 +54,35 @@ std::atomic_ref<std::uint32_t> Entry(const IdTable& table, int index) {
   return std::atomic_ref<std::uint32_t>(static_cast<std::uint32_t*>(table.block->data())[index]);
 }
 
-std::uint32_t CurrentThread() { return static_cast<std::uint32_t>(syscall(SYS_gettid)); }
-std::uint32_t CurrentProcess() { return static_cast<std::uint32_t>(getpid()); }
+// The thread and process ids, cached: asking the kernel for them on every line
+// would cost two system calls per line. A fork gives the child new ids, so the
+// child drops the caches it inherited.
+thread_local std::uint32_t own_tid = 0;
+std::atomic<std::uint32_t> own_pid{0};
+
+void ForgetIdsAfterFork() {
+  own_tid = 0;
+  own_pid = 0;
+}
+
+const bool fork_handler_installed = [] {
+  pthread_atfork(nullptr, nullptr, ForgetIdsAfterFork);
+  return true;
+}();
+
+std::uint32_t CurrentThread() {
+  if (own_tid == 0) own_tid = static_cast<std::uint32_t>(syscall(SYS_gettid));
+  return own_tid;
+}
+
+std::uint32_t CurrentProcess() {
+  std::uint32_t pid = own_pid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    pid = static_cast<std::uint32_t>(getpid());
+    own_pid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
 
 bool Alive(std::uint32_t id) { return kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH; }
 

@@ -262,7 +262,9 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         break;
       }
     }
-    std::string line = std::string(key) + "=" + (value != nullptr ? value : "");
+    std::string line = key;
+    line += '=';
+    line += value != nullptr ? value : "";
     if (at < lines.size()) {
       if (value != nullptr) {
         lines[at] = line;
@@ -271,7 +273,10 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
       }
     } else if (value != nullptr) {
       if (header == lines.size()) {
-        lines.push_back("[" + std::string(section) + "]");
+        std::string header_line = "[";
+        header_line += section;
+        header_line += ']';
+        lines.push_back(std::move(header_line));
         lines.push_back(line);
       } else {
         // After the section's last non-blank line.

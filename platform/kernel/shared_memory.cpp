@@ -89,7 +89,8 @@ std::expected<SharedMemory, DWORD> SharedMemory::OpenImpl(std::string_view name,
     SetLastError(ERROR_INVALID_PARAMETER);
     return std::unexpected(ERROR_INVALID_PARAMETER);
   }
-  std::string object = "/" + KernelObjectName(kind, name);
+  std::string object = "/";
+  object += KernelObjectName(kind, name);
   auto fail = [](int fd, int err) -> std::unexpected<DWORD> {
     if (fd >= 0) ::close(fd);
     return std::unexpected(SetLastErrorFromErrno(err));
