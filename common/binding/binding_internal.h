@@ -1,0 +1,143 @@
+// Inside the binding layer: families and their entries, call texts, the common path of
+// every wrapper (bind, trace, call, log the result).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "common/binding/dialapi.h"
+
+namespace dialapi {
+
+enum class Family { kDti, kVoice, kFax, kSrl, kPri, kDm3, kGc, kCount };
+
+enum class Group { kDevice, kPlain, kQuiet, kIsdnCall, kIsdnLine, kGlobalCall, kSilent };
+
+// The address of a runtime function; null when its library or the function is missing.
+// `library` tells which of the two.
+struct Resolved {
+  void* fn = nullptr;
+  bool library = false;
+};
+
+// Binds the family if needed and returns the function's address.
+Resolved Resolve(Family family, const char* name);
+// The same without binding (for texts built while a call is traced); null when unbound.
+void* Peek(Family family, const char* name);
+
+// The sinks and the trace byte.
+std::uint8_t Flags();
+void ToMain(const char* text);
+void ToSecondary(const char* text);
+bool SetPrefix(bool on);
+void EnsureSetup();
+
+// Builds a call text such as dx_play(3[dxxxB1C1], 0x..., 0x..., EV_ASYNC).
+class Text {
+ public:
+  explicit Text(const char* name) : s_(name) { s_ += '('; }
+  Text& Dev(long dev);
+  Text& Mode(unsigned long mode);
+  Text& Int(long v);
+  Text& Hex(unsigned long v);
+  Text& Str(const char* p);
+  Text& IntPtr(const int* p);
+  Text& LongPtr(const long* p);
+  Text& Ptr(const void* p);  // a structure: its address, and a dump with bit 0x04
+  Text& Raw(const std::string& s);
+  std::string Done() const { return s_ + ')'; }
+
+ private:
+  void Sep() {
+    if (s_.back() != '(') s_ += ", ";
+  }
+  std::string s_;
+};
+
+// Structure dumps (bit 0x04), written as "@S" lines.
+void DumpIott(const DX_IOTT* p);
+void DumpTpt(const DV_TPT* p);
+void DumpXpb(const DX_XPB* p);
+void DumpCap(const DX_CAP* p);
+void DumpSvcb(const DX_SVCB* p, int count);
+void DumpDigit(const DV_DIGIT* p);
+void DumpTngen(const TN_GEN* p);
+void DumpDevinfo(const CT_DEVINFO* p);
+void DumpTsinfo(const SC_TSINFO* p);
+
+// Whether n bytes at p can be read.
+bool Readable(const void* p, std::size_t n);
+
+// Describes the current event (bit 0x10), from inside sr_getevttype.
+void DescribeEvent(long type);
+
+// The call path shared by every wrapper. `text` builds the call text, `dump` writes the
+// structure dumps, `call` calls the runtime through the function pointer it is given.
+template <typename Fn, typename Text_, typename Dump_, typename Call_>
+auto Invoke(Family family, const char* name, Group group, long dev,
+            std::invoke_result_t<Call_, Fn> fail, Text_ text, Dump_ dump, Call_ call)
+    -> std::invoke_result_t<Call_, Fn>;
+
+void LogMissing(const std::string& call_text, bool library);
+void LogResult(Group group, const std::string& call_text, const std::string& result, bool failed, long dev);
+void LogEntry(Group group, const std::string& call_text);
+void SetLastErrorNotImplemented();
+int SaveLastError();
+void RestoreLastError(int code);
+
+template <typename R>
+std::string ResultText(R r) {
+  if constexpr (std::is_pointer_v<R>) {
+    if (r == nullptr) return "NULL";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%lx", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(r)));
+    return buf;
+  } else {
+    return std::to_string(static_cast<long long>(r));
+  }
+}
+
+template <typename R>
+bool Failed(R r) {
+  if constexpr (std::is_pointer_v<R>) return r == nullptr;
+  else return static_cast<long long>(r) < 0;
+}
+
+template <typename Fn, typename Text_, typename Dump_, typename Call_>
+auto Invoke(Family family, const char* name, Group group, long dev,
+            std::invoke_result_t<Call_, Fn> fail, Text_ text, Dump_ dump, Call_ call)
+    -> std::invoke_result_t<Call_, Fn> {
+  Resolved r = Resolve(family, name);
+  if (r.fn == nullptr) {
+    LogMissing(text(), r.library);
+    SetLastErrorNotImplemented();
+    return fail;
+  }
+  std::uint8_t flags = Flags();
+  if (group != Group::kSilent && (flags & kDialTraceEntry) &&
+      (group != Group::kQuiet || (flags & kDialTraceQuiet)))
+    LogEntry(group, text());
+  auto result = call(reinterpret_cast<Fn>(r.fn));
+  int saved = SaveLastError();
+  flags = Flags();
+  bool failed = Failed(result);
+  bool write = false;
+  switch (group) {
+    case Group::kSilent: break;
+    case Group::kQuiet: write = (flags & kDialTraceQuiet) && ((flags & kDialTraceResults) || failed); break;
+    default: write = (flags & kDialTraceResults) || failed; break;
+  }
+  if (write) LogResult(group, text(), ResultText(result), failed, dev);
+  if ((flags & kDialTraceDumps) && group != Group::kSilent && group != Group::kQuiet) dump();
+  RestoreLastError(saved);
+  return result;
+}
+
+inline void NoDump() {}
+
+}  // namespace dialapi
