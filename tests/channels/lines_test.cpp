@@ -1,0 +1,157 @@
+// Line checks, IsLineAssigned across processes, the async slot and the file layer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+
+#include "channels/async_slot.h"
+#include "channels/file_layer.h"
+#include "channels/line_checks.h"
+#include "channels/scchan.h"
+#include "common/named_mutex.h"
+#include "config/device_map.h"
+#include "fake_owner.h"
+#include "platform/kernel/mailslot.h"
+#include "tests/support/test_main.h"
+
+namespace qrvlx {
+namespace {
+
+void MapFourAnalogLines() {
+  config::DeviceMap& map = config::TheDeviceMap();
+  map.Clear();
+  config::DeviceEntry vox;
+  vox.Type = config::DEV_VOX;
+  vox.FirstLine = 1;
+  vox.LastLine = 4;
+  vox.FirstChannel = 1;
+  config::SetDeviceName(vox, "dxxxB1");
+  config::DeviceEntry lsi = vox;
+  lsi.Type = config::DEV_LSI;
+  ASSERT_TRUE(map.Add(vox));
+  ASSERT_TRUE(map.Add(lsi));
+}
+
+class LinesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetDxApiTables();
+    DialAlloc();
+    MapFourAnalogLines();
+  }
+  void TearDown() override {
+    config::TheDeviceMap().Clear();
+    DialDeAlloc();
+  }
+  testing::FakeOwner owner_;
+};
+
+TEST_F(LinesTest, CheckLineAndCheckVoxTexts) {
+  struct Case {
+    int nr_channels;
+    int line;
+    bool vox;
+    unsigned code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {0, 1, false, 20061, kNoBoardsText},
+      {4, 0, true, 20061, "Zero is not a valid PhoneLine."},
+      {4, 6, false, 20061, "PhoneLine 6's Trunk Type 0 is not a defined as valid Trunk Type."},
+      {4, 2, true, 20131,
+       "PhoneLine 2 is does not have a Voice Resource (VOX) Allocated. This Method can not be called without a "
+       "Voice Resource. (Is \"AutoRoute\" set correctly?)"},
+      {4, 2, false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    NrScChannels = static_cast<std::uint16_t>(c.nr_channels);
+    owner_.errors.clear();
+    Chan(2)->LSIDevice = 77;
+    CheckedDevice found;
+    const Status s = c.vox ? CheckVox(&owner_, c.line, &found) : CheckLine(&owner_, c.line, &found);
+    EXPECT_EQ(s, c.code);
+    if (c.code != 0) {
+      ASSERT_EQ(owner_.errors.size(), 1u);
+      EXPECT_EQ(owner_.errors[0].second, c.text);
+    } else {
+      EXPECT_EQ(found.handle, 77);
+      EXPECT_EQ(found.deviceType, config::DEV_LSI);
+    }
+  }
+}
+
+QRVLX_CHILD(hold_port) {
+  NamedMutex mutex(PortMutexName(std::stoi(args.at(0))).c_str(), NamedMutex::kTry);
+  if (!mutex.IsOwned()) return 2;
+  std::ofstream(args.at(1)) << "held";
+  pause();  // held until killed
+  return 0;
+}
+
+TEST_F(LinesTest, IsLineAssignedSeesALineHeldByAnotherProcess) {
+  testing_support::TempDir dir;
+  const auto flag = dir.path() / "held";
+  const pid_t child = testing_support::SpawnChild("hold_port", {"3", flag.string()});
+  while (!std::filesystem::exists(flag)) usleep(1000);
+
+  int assigned = -1;
+  EXPECT_EQ(DxIsLineAssigned(&owner_, 3, &assigned), 0);
+  EXPECT_EQ(assigned, 1);
+  EXPECT_EQ(DxIsLineAssigned(&owner_, 2, &assigned), 0);
+  EXPECT_EQ(assigned, 0);
+  EXPECT_EQ(DxIsLineAssigned(&owner_, 9, &assigned), kErrNoDeviceId);
+  EXPECT_EQ(DxIsLineAssigned(&owner_, 0, &assigned), kErrInvalidLine);
+  EXPECT_EQ(owner_.errors.back().second, "Invalid PhoneLine=0");
+
+  kill(child, SIGKILL);
+  testing_support::WaitChild(child);
+  EXPECT_EQ(DxIsLineAssigned(&owner_, 3, &assigned), 0);
+  EXPECT_EQ(assigned, 0);
+}
+
+TEST_F(LinesTest, AsyncSlotReadsWholeMessagesOnly) {
+  EXPECT_EQ(AsyncSlotName(7), "\\\\.\\mailslot\\Quorvel\\Async\\Line007");
+  std::array<std::byte, kAsyncMessageSize> message{};
+  EXPECT_EQ(ReadAsyncMessage(&owner_, 7, message.data()), kErrAsyncRead);  // no slot
+  CreateLineAsyncSlot(7);
+  EXPECT_EQ(ReadAsyncMessage(&owner_, 7, message.data()), kErrAsyncNothing);
+
+  auto client = platform::MailslotClient::Open(AsyncSlotName(7));
+  ASSERT_TRUE(client.has_value());
+  std::array<std::byte, kAsyncMessageSize> sent{};
+  std::memcpy(sent.data(), "hello", 5);
+  ASSERT_TRUE(client->Write(sent).has_value());
+  ASSERT_TRUE(client->Write(std::span<const std::byte>(sent.data(), 10)).has_value());
+  EXPECT_EQ(ReadAsyncMessage(&owner_, 7, message.data()), 0);
+  EXPECT_EQ(std::memcmp(message.data(), "hello", 5), 0);
+  EXPECT_EQ(ReadAsyncMessage(&owner_, 7, message.data()), kErrAsyncRead);  // partial
+  EXPECT_EQ(ReadAsyncMessage(&owner_, 7, message.data()), kErrAsyncNothing);
+  CloseLineAsyncSlot(7);
+  EXPECT_FALSE(platform::MailslotClient::Open(AsyncSlotName(7)).has_value());
+}
+
+TEST_F(LinesTest, OperatingSystemFileLayerRoundTrip) {
+  testing_support::TempDir dir;
+  const std::string path = (dir.path() / "a.vox").string();
+  SetDxApi("Undefined", 0);  // UseOsFiles 1
+  EXPECT_LT(LineFileOpen(0, path.c_str(), kFileRead), 0);  // missing file
+  const long h = LineFileCreate(0, path.c_str(), kFileReadWrite | kFileShareRead);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(LineFileWrite(0, h, "abcdefgh", 8), 8);
+  EXPECT_EQ(LineFileSeek(0, h, 4, kSeekSet), 4);
+  EXPECT_EQ(LineFileTruncate(0, h), 4);
+  EXPECT_EQ(LineFileFlush(0, h), 4);
+  EXPECT_EQ(LineFileSeek(0, h, 0, kSeekSet), 0);
+  char buf[16] = {};
+  EXPECT_EQ(LineFileRead(0, h, buf, sizeof buf), 4);
+  EXPECT_STREQ(buf, "abcd");
+  EXPECT_EQ(LineFileClose(0, h), 0);
+  EXPECT_LT(LineFileClose(0, h), 0);  // closed already
+}
+
+}  // namespace
+}  // namespace qrvlx
