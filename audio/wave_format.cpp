@@ -162,6 +162,27 @@ std::expected<BoardWaveFormat, WaveError> ClassifyForBoard(uint16_t tag, uint32_
   return board;
 }
 
+BoardWaveFormat BoardRecordFormat(const WaveRecordSpec& spec) {
+  BoardWaveFormat board;
+  switch (spec.tag) {
+    case kWaveTagAlaw:
+      board.wDataFormat = kDataFormatAlaw;
+      break;
+    case kWaveTagMulaw:
+      board.wDataFormat = kDataFormatMulaw;
+      break;
+    case kWaveTagOkiAdpcm:
+      board.wDataFormat = kDataFormatDialogicAdpcm;
+      break;
+    default:
+      board.wDataFormat = kDataFormatPcm;
+      break;
+  }
+  board.wBitsPerSample = spec.tag == kWaveTagOkiAdpcm ? 4 : 8;
+  board.nSamplesPerSec = spec.rate == 8000 ? kDrt8kHz : spec.rate == 11000 ? kDrt11kHz : kDrt6kHz;
+  return board;
+}
+
 const char* BoardDataFormatName(uint16_t dataFormat) {
   switch (dataFormat) {
     case kDataFormatDialogicAdpcm:

@@ -93,6 +93,12 @@ struct BoardWaveFormat {
 // bits per sample and cbSize are not examined.
 std::expected<BoardWaveFormat, WaveError> ClassifyForBoard(uint16_t tag, uint32_t rate);
 
+// The board format a WAVE recording of the given tag and rate is made with: tag 6 is
+// A-law, 7 mu-law, 0x17 Dialogic ADPCM with 4 bits, anything else linear PCM, 8 bits
+// but for ADPCM; rate 8000 is DRT_8KHZ, 11000 DRT_11KHZ, any other rate (6000, 22000)
+// DRT_6KHZ.
+BoardWaveFormat BoardRecordFormat(const WaveRecordSpec& spec);
+
 // "DATA_FORMAT_PCM" ..., "DRT_8KHZ" ...; "UNKNOWN" for other values.
 const char* BoardDataFormatName(uint16_t dataFormat);
 const char* BoardRateClassName(uint32_t rateClass);

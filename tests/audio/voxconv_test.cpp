@@ -286,8 +286,20 @@ TEST_F(VoxconvTest, InterruptedConversionLeavesNothing) {
   EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"in.fifo"}));
 }
 
-// Streaming: a large file converts in a small, constant amount of memory.
+// Streaming: a large file converts in a small, constant amount of memory. The peak
+// resident size of waited children also counts what a child shared with this process
+// between fork and exec, so the large run is compared with a tiny one started the same
+// way.
 TEST_F(VoxconvTest, LargeFilesStreamInConstantMemory) {
+  auto peakKiB = [] {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<size_t>(usage.ru_maxrss);
+  };
+  Save(Path("tiny.vox"), Random(100, 4));
+  ASSERT_EQ(Voxconv({"decode", "--type", "1", Path("tiny.vox").string(), Path("tiny.wav").string()}).status, 0);
+  const size_t baseline = peakKiB();
+
   const size_t inputSize = size_t{48} << 20;
   {
     std::ofstream out(Path("big.vox"), std::ios::binary);
@@ -297,9 +309,8 @@ TEST_F(VoxconvTest, LargeFilesStreamInConstantMemory) {
   const Result r = Voxconv({"decode", "--type", "1", Path("big.vox").string(), Path("big.wav").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(fs::file_size(Path("big.wav")), 44 + 2 * inputSize);
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  EXPECT_LT(static_cast<size_t>(usage.ru_maxrss) * 1024, inputSize / 2) << "kB: " << usage.ru_maxrss;
+  // Holding the input or the output would add 48 or 96 MiB.
+  EXPECT_LT(peakKiB() * 1024, baseline * 1024 + inputSize / 4) << "baseline " << baseline << " KiB";
 }
 
 // sox's VOX reader keeps 16-bit steps (16 x the table) and computes the difference as

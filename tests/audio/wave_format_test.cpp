@@ -70,6 +70,21 @@ TEST(WaveFormat, BoardClassification) {
   }
 }
 
+TEST(WaveFormat, BoardRecordFormats) {
+  struct Case {
+    int type;
+    BoardWaveFormat board;
+  };
+  // A 22 kHz type records with the 6 kHz rate class; 11000 Hz is the 11 kHz class.
+  const Case cases[] = {{4, {2, 8, 48, 8}},  {5, {2, 8, 64, 8}},  {6, {2, 8, 88, 8}},   {7, {2, 8, 48, 8}},
+                        {9, {2, 7, 64, 8}},  {14, {2, 3, 88, 8}}, {16, {2, 1, 48, 4}},  {17, {2, 1, 64, 4}},
+                        {1, {2, 1, 64, 4}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(BoardRecordFormat(RecordWaveOnWaveSpec(c.type)), c.board);
+  }
+}
+
 TEST(WaveFormat, NamesAndDescriptions) {
   EXPECT_EQ(WaveTagName(1), "PCM");
   EXPECT_EQ(WaveTagName(6), "ALAW");
