@@ -195,6 +195,10 @@ std::string Execute(Runtime& rt, const std::string& text) {
     return "OK";
   }
 
+  static const char* const kLineCommands[] = {"STATUS", "RING", "HANGUP", "DIGITS", "SPEAK",
+                                              "OUTCOME", "TONE", "BITS", "WINK"};
+  if (std::find(std::begin(kLineCommands), std::end(kLineCommands), cmd) == std::end(kLineCommands))
+    return "ERR unknown command " + cmd;
   if (a.words.size() < 2) return "ERR missing line";
   Line* l = FindLine(rt, a.words[1]);
   if (l == nullptr) return "ERR no line " + a.words[1];

@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -160,5 +161,33 @@ TEST_F(SimTest, AnotherProcessDrivesTheFarEndThroughTheControlSocket) {
   unsigned char ani[81];
   ASSERT_EQ(dx_gtcallid(dev, ani), 0);
   EXPECT_STREQ(reinterpret_cast<char*>(ani), "2125550000");
+  dx_close(dev);
+}
+
+TEST_F(SimTest, TheFarendToolRingsALineAndPressesKeys) {
+  const char* bin = std::getenv("QRVLX_BIN_DIR");
+  ASSERT_NE(bin, nullptr);
+  std::string tool = std::string(bin) + "/farend";
+  int dev = dx_open("dxxxB1C2", 0);
+  ASSERT_EQ(dx_setevtmsk(dev, DM_RINGS), 0);
+  std::string command = tool + " RING 2 rings=1 'name=Ann Lee' ani=555 > " + dir_.string() + "/out.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  WaitEvent(dev, TDX_CST);
+  unsigned char name[81];
+  ASSERT_EQ(dx_gtextcallid(dev, CLIDINFO_NAME, name), 0);
+  EXPECT_STREQ(reinterpret_cast<char*>(name), "Ann Lee");
+  // Commands from standard input; a bad one makes the exit status 1.
+  command = "printf 'DIGITS 2 12\\nNOPE\\n' | " + tool + " > " + dir_.string() + "/out.txt";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  std::ifstream out(dir_ / "out.txt");
+  std::string first, second;
+  std::getline(out, first);
+  std::getline(out, second);
+  EXPECT_EQ(first, "OK");
+  EXPECT_EQ(second, "ERR unknown command NOPE");
+  std::vector<DV_TPT> tpt{Term(DX_MAXDTMF, 2, TF_MAXDTMF)};
+  DV_DIGIT digits;
+  ASSERT_EQ(dx_getdig(dev, Table(tpt), &digits, EV_SYNC), 2);
+  EXPECT_STREQ(digits.dg_value, "12");
   dx_close(dev);
 }

@@ -1,0 +1,104 @@
+// farend: drives the far end of the simulated Dialogic lines of a running application
+// through its control socket, so a person can ring a line and press keys.
+//
+//   farend RING 1 ani=5551234 name="J Smith"    one command, its reply on stdout
+//   farend                                      commands from standard input, one a line
+//
+// The commands are those of runtimes/dialogic/include/farend.h (LINES, RING, DIGITS,
+// SPEAK, OUTCOME, HANGUP, TONE, BITS, WINK, STATUS, SCALE, NOW, RESET). The machine
+// root (QRVLX_ROOT) chooses which application's far end is reached.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "platform/kernel/root.h"
+
+namespace {
+
+int Connect() {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string name = platform::KernelObjectName("sock", "dialogic.farend");
+  std::memcpy(addr.sun_path + 1, name.data(), std::min(name.size(), sizeof addr.sun_path - 2));
+  auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends one command and prints its reply; false when the connection is gone.
+bool Exchange(int fd, const std::string& command, bool& ok) {
+  std::string line = command + "\n";
+  if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
+  std::string reply;
+  char c;
+  while (true) {
+    ssize_t n = read(fd, &c, 1);
+    if (n <= 0) return false;
+    if (c == '\n') break;
+    reply += c;
+  }
+  std::cout << reply << std::endl;
+  ok = reply.rfind("OK", 0) == 0;
+  return true;
+}
+
+std::string Quote(const char* arg) {
+  std::string s = arg;
+  if (s.find_first_of(" \t") == std::string::npos) return s;
+  auto eq = s.find('=');
+  if (eq != std::string::npos) return s.substr(0, eq + 1) + "\"" + s.substr(eq + 1) + "\"";
+  return "\"" + s + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+    std::cout << "usage: farend [COMMAND [ARGS...]]\n"
+                 "  without a command, reads commands from standard input, one a line\n"
+                 "  commands: LINES, RING <line> [rings=n] [ani=..] [dnis=..] [name=..], DIGITS <line> <digits>,\n"
+                 "            SPEAK <line> <file>, OUTCOME <line> <result>, HANGUP <line>, TONE <line> f1=..,\n"
+                 "            BITS <line> <ABCD>, WINK <line>, STATUS <line>, SCALE [factor], NOW, RESET\n"
+                 "  every command takes after=<ms> to happen later\n";
+    return 0;
+  }
+  int fd = Connect();
+  if (fd < 0) {
+    std::cerr << "farend: no application with simulated Dialogic lines runs under "
+              << platform::MachineRoot().string() << "\n";
+    return 2;
+  }
+  bool ok = true;
+  if (argc > 1) {
+    std::string command;
+    for (int i = 1; i < argc; ++i) command += (i > 1 ? " " : "") + Quote(argv[i]);
+    if (!Exchange(fd, command, ok)) ok = false;
+  } else {
+    std::string line;
+    bool all = true;
+    while (std::getline(std::cin, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      bool one = true;
+      if (!Exchange(fd, line, one)) {
+        std::cerr << "farend: the application closed the connection\n";
+        all = false;
+        break;
+      }
+      all = all && one;
+    }
+    ok = all;
+  }
+  close(fd);
+  return ok ? 0 : 1;
+}
