@@ -1,0 +1,88 @@
+// Events of IPLink devices, called by the VoIP layer: offered and connected calls,
+// disconnects, user input and non-standard commands.
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "channels/line_event.h"
+#include "channels/scchan.h"
+#include "channels/term_event.h"
+#include "common/log.h"
+#include "dialogic/iplink_layer.h"
+
+namespace dialogic {
+
+namespace {
+
+IpLinkLayer g_layer;
+
+int LineOfIpDevice(int device) {
+  for (int line = 1; line <= qrvlx::MaxScChannels; ++line) {
+    const qrvlx::ScChan* ch = qrvlx::Chan(line);
+    if (ch == nullptr) break;
+    if (ch->hIPLinkDevice == device && device != 0) return line;
+  }
+  return 0;
+}
+
+}  // namespace
+
+const IpLinkLayer& TheIpLinkLayer() { return g_layer; }
+void SetIpLinkLayer(const IpLinkLayer& layer) { g_layer = layer; }
+
+void IPLinkEventHandler(int device, int event, long reason) {
+  LogSetID('V');
+  const int line = LineOfIpDevice(device);
+  if (line == 0) {
+    LogPrintf("@X IPLinkEvent=0x%x Device=0x%x Reason=0x%x doesn't match any known PhoneLine.\n",
+              static_cast<unsigned>(event), static_cast<unsigned>(device), static_cast<unsigned>(reason));
+    LogPrintf("IPLink Event ignored!\n");
+    return;
+  }
+  qrvlx::ScChan& ch = *qrvlx::Chan(line);
+  if (ch.LogLevel != 0)
+    LogPrintf("@D IPLink Event PhoneLine=%d Device=0x%x EventID=0x%x Data=0x%x\n", line,
+              static_cast<unsigned>(device), static_cast<unsigned>(event), static_cast<unsigned>(reason));
+  switch (event) {
+    case 1:
+      ch.bCallOffered = 1;
+      ch.HookState = 0;
+      // The call information items come with the VoIP layer; until then the caller is
+      // reported without identity.
+      qrvlx::PostIncomingCall(line, nullptr, nullptr, nullptr);
+      break;
+    case 2:
+      ch.HangupErrorPending = 1;
+      ch.HangupDetected = 1;
+      LogPrintf("IP Disconnect\n");
+      qrvlx::PostHangup(line);
+      ch.bCallOffered = 0;
+      ch.HookState = 0;
+      break;
+    case 4:
+    case 8:
+      // User input and non-standard commands carry a text that the VoIP layer hands
+      // over with its own call; the event number alone changes nothing here.
+      break;
+    case 32:
+      ch.bCallOffered = 0;
+      ch.HookState = 1;
+      qrvlx::SetTermEvent(line, 32, static_cast<int>(reason));
+      break;
+    case 64:
+    case 128:
+    case -1:
+      ch.bCallOffered = 0;
+      ch.HookState = 0;
+      qrvlx::SetTermEvent(line, event, static_cast<int>(reason));
+      break;
+    default:
+      ch.bCallOffered = 0;
+      qrvlx::SetTermEvent(line, event, static_cast<int>(reason));
+      break;
+  }
+  if (ch.TelephonyEventsEnabled != 0)
+    qrvlx::PostEvent(line, qrvlx::kEventTelephony, event, reason, 0, static_cast<long>(std::time(nullptr)));
+}
+
+}  // namespace dialogic

@@ -1,0 +1,122 @@
+// The simulated-board fixture of the Dialogic back-end tests.
+#include "dialogic_fixture.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "channels/dxapi.h"
+#include "channels/line_event.h"
+#include "channels/scchan.h"
+#include "common/readprof.h"
+#include "config/device_map.h"
+#include "dialogic/dialogic.h"
+#include "platform/window/window.h"
+
+namespace dialogic_test {
+
+namespace {
+
+constexpr const char* kWindowClass = "DialogicTestOwner";
+
+using FarEndFn = int (*)(const char*, char*, size_t);
+
+// The runtime's far-end entry, from the same library the binding layer loads.
+FarEndFn FarEndEntry() {
+  static FarEndFn fn = [] {
+    const char* dir = std::getenv("QRVLX_RUNTIME_DIR");
+    const std::string path = std::string(dir != nullptr ? dir : ".") + "/libdxxmt.so";
+    void* lib = dlopen(path.c_str(), RTLD_NOW);
+    if (lib == nullptr) throw std::runtime_error(std::string("cannot load ") + path);
+    return reinterpret_cast<FarEndFn>(dlsym(lib, "qrvlx_farend_command"));
+  }();
+  return fn;
+}
+
+void RegisterOwnerClass() {
+  static bool done = [] {
+    platform::WNDCLASS wc{};
+    wc.lpszClassName = kWindowClass;
+    platform::RegisterClass(wc);
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
+Owner::Owner() {
+  RegisterOwnerClass();
+  window = platform::CreateWindow(kWindowClass, "owner",
+                                  [](platform::HWND hwnd, platform::UINT msg, platform::WPARAM wp,
+                                     platform::LPARAM lp) -> platform::LRESULT {
+                                    if (msg == qrvlx::QrvlCommandMessage() && wp == qrvlx::kLineEventWParam) {
+                                      qrvlx::DispatchLineEvent(lp);
+                                      return 0;
+                                    }
+                                    return platform::DefWindowProc(hwnd, msg, wp, lp);
+                                  });
+}
+
+Owner::~Owner() { platform::DestroyWindow(window); }
+
+void Owner::SetCallerData(const std::string& a, const std::string& d, const std::string& n) {
+  ani = a;
+  dnis = d;
+  name = n;
+}
+
+void Owner::FireBitTransition(long on, long off) {
+  events.push_back("BitTransition " + std::to_string(on) + " " + std::to_string(off));
+}
+
+void Owner::FireTelephony(long type, long d1, long d2, long) {
+  events.push_back("Telephony " + std::to_string(type) + " " + std::to_string(d1) + " " + std::to_string(d2));
+}
+
+std::string FarEnd(const std::string& command) {
+  char reply[512] = {};
+  FarEndEntry()(command.c_str(), reply, sizeof reply);
+  return reply;
+}
+
+void StartLines() {
+  ResetSettings();
+  qrvlx::ResetDxApiTables();
+  qrvlx::DialAlloc();
+  FarEnd("RESET");
+  config::DeviceMap& map = config::TheDeviceMap();
+  map.Clear();
+  config::DeviceEntry vox;
+  vox.Type = config::DEV_VOX;
+  vox.FirstLine = 1;
+  vox.LastLine = 4;
+  vox.FirstChannel = 1;
+  vox.Bus = config::BUS_SC;
+  config::SetDeviceName(vox, "dxxxB1");
+  config::DeviceEntry lsi = vox;
+  lsi.Type = config::DEV_LSI;
+  (void)map.Add(vox);
+  (void)map.Add(lsi);
+  dialogic::ProvideDialogicOperations();
+}
+
+void StopLines() {
+  config::TheDeviceMap().Clear();
+  qrvlx::DialDeAlloc();
+}
+
+unsigned AssignLine(Owner& owner, int line) {
+  qrvlx::SetTelephonyType(qrvlx::kTelephonyWin32, &owner, line);
+  return qrvlx::Chan(line)->DxApi.Assign(&owner, line);
+}
+
+unsigned UnAssignLine(Owner& owner, int line) { return qrvlx::Chan(line)->DxApi.UnAssign(&owner, line); }
+
+bool WaitForEvents(const Owner& owner, std::size_t count, std::chrono::milliseconds limit) {
+  return platform::PumpMessagesUntil([&] { return owner.events.size() >= count; }, limit) ==
+         platform::PumpResult::kDone;
+}
+
+}  // namespace dialogic_test
