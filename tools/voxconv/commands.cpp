@@ -15,6 +15,7 @@
 #include "audio/converter.h"
 #include "audio/vox_format.h"
 #include "audio/wave_file.h"
+#include "audio/wave_to_vox.h"
 #include "output_file.h"
 
 namespace voxconv {
@@ -118,37 +119,23 @@ int Decode(int type, Law law, const std::filesystem::path& in, const std::filesy
 }
 
 int Encode(int type, Law law, const std::filesystem::path& in, const std::filesystem::path& out) {
-  const auto device = FormatOf(type, law);
   auto reader = audio::WaveReader::Open(in);
   if (!reader) return Fail(in.string() + ": error " + std::to_string(reader.error().code) + ": " + reader.error().text);
-  const audio::WaveFormat& f = reader->format();
-  if (f.wFormatTag != audio::kWaveTagPcm || f.wBitsPerSample != 8 || f.nChannels != 1) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "%s: needs 8-bit unsigned mono PCM, the file has tag %s, %u bits, %u channels",
-                  in.c_str(), audio::WaveTagName(f.wFormatTag).c_str(), f.wBitsPerSample, f.nChannels);
-    return Fail(text);
-  }
-  if (f.nSamplesPerSec != static_cast<uint32_t>(device.deviceRate)) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s: is %u Hz, type %d needs %d Hz (voxconv does not resample)",
-                  in.c_str(), f.nSamplesPerSec, type, device.deviceRate);
-    return Fail(text);
-  }
+  if (std::string why = audio::CheckPcmForVox(reader->format(), type); !why.empty())
+    return Fail(in.string() + ": " + why);
 
   OutputFile output;
   std::string error;
   if (!output.Create(out, error)) return Fail(error);
-  audio::VoxConverter converter;
-  converter.Reset(device.format);
-  std::vector<uint8_t> samples(kBlock), vox(kBlock);
-  for (;;) {
-    size_t got = 0;
-    bool end = false;
-    if (reader->Read(samples, got, end) != 0) return Fail(Errno(in, "cannot read"));
-    const size_t n = converter.compress({samples.data(), got}, vox.data());
-    if (!WriteAll(output.fd(), vox.data(), n)) return Fail(Errno(out, "cannot write"));
-    if (end || got == 0) break;
+  int writeErrno = 0;
+  const auto written = audio::WaveToVox(*reader, type, law == Law::kAlaw, [&](std::span<const uint8_t> bytes) {
+    const bool ok = WriteAll(output.fd(), bytes.data(), bytes.size());
+    writeErrno = ok ? 0 : errno;
+    return ok;
+  });
+  if (!written) {
+    errno = writeErrno;
+    return Fail(writeErrno ? Errno(out, "cannot write") : in.string() + ": " + written.error());
   }
   if (!output.Commit(error)) return Fail(error);
   return 0;
