@@ -241,8 +241,15 @@ bool Transfer(Voice* v, SimTime t) {
     long n = due - op.moved;
     if (n > 0) {
       Line* line = R().LineOfVoice(v);
-      std::vector<std::uint8_t> buf(static_cast<std::size_t>(n));
-      for (long i = 0; i < n; ++i) buf[static_cast<std::size_t>(i)] = HeardByte(line, op, op.moved + i);
+      std::vector<std::uint8_t> buf(static_cast<std::size_t>(n), op.fmt.SilenceByte());
+      if (line != nullptr && !line->speech.empty()) {
+        // Only the bytes that overlap the caller's speech need working out one by one.
+        double from = static_cast<double>(line->speech_start - op.start) * op.rate / 1e6 - 1;
+        double to = static_cast<double>(line->speech_end - op.start) * op.rate / 1e6 + 1;
+        long first = std::max(op.moved, static_cast<long>(std::floor(from)));
+        long last = std::min(op.moved + n, static_cast<long>(std::ceil(to)));
+        for (long i = first; i < last; ++i) buf[static_cast<std::size_t>(i - op.moved)] = HeardByte(line, op, i);
+      }
       const Segment& s = op.segs.front();
       if (s.type == IO_UIO) {
         if (R().uio.u_write) R().uio.u_write(s.fd, reinterpret_cast<char*>(buf.data()), static_cast<unsigned>(n));

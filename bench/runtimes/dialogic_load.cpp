@@ -1,0 +1,166 @@
+// 240 simulated channels, each playing a prompt and then recording an answer, over and
+// over, at a time scale of 100 (a simulated minute in 0.6 s). Reports the events handled
+// per second, the CPU time per simulated channel-second, whether the simulation kept
+// pace with the scale, and the event latency (from the moment an operation ends in
+// simulated time to the moment its handler runs).
+//
+//   bench_runtimes_dialogic [seconds of real time, default 5] [scale, default 100]
+//                           [channels, default 240]
+// QRVLX_CAPTURE=1 adds the capture of everything played (off by default here).
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dxxxlib.h"
+#include "farend.h"
+#include "srllib.h"
+
+namespace {
+
+constexpr int kPromptSeconds = 5;
+constexpr int kRecordSeconds = 5;
+
+struct Channel {
+  int dev = -1;
+  int play_fd = -1;
+  int rec_fd = -1;
+  DX_IOTT play{};
+  DX_IOTT rec{};
+  DV_TPT play_tpt[2]{};
+  DV_TPT rec_tpt[2]{};
+};
+
+std::vector<Channel> channels;
+std::vector<int> channel_of_dev;
+std::atomic<bool> running{true};
+std::atomic<long> events{0};
+std::atomic<long> failures{0};
+std::mutex latency_mu;
+std::vector<long long> latencies;
+
+void StartPlay(Channel& c) {
+  if (dx_play(c.dev, &c.play, c.play_tpt, MD_PCM | RM_SR8 | EV_ASYNC) != 0) ++failures;
+}
+
+void StartRecord(Channel& c) {
+  if (dx_rec(c.dev, &c.rec, c.rec_tpt, MD_PCM | RM_SR8 | EV_ASYNC) != 0) ++failures;
+}
+
+long Handler(unsigned long) {
+  long lat = qrvlx_farend_event_latency_ns();
+  long dev = sr_getevtdev(0);
+  long type = sr_getevttype(0);
+  ++events;
+  {
+    std::lock_guard lock(latency_mu);
+    latencies.push_back(lat);
+  }
+  if (!running) return 0;
+  Channel& c = channels[static_cast<std::size_t>(channel_of_dev[static_cast<std::size_t>(dev)])];
+  if (type == TDX_PLAY) StartRecord(c);
+  else if (type == TDX_RECORD) StartPlay(c);
+  return 0;
+}
+
+double CpuSeconds() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = argc > 1 ? std::atof(argv[1]) : 5;
+  double scale = argc > 2 ? std::atof(argv[2]) : 100;
+  int count = argc > 3 ? std::atoi(argv[3]) : 240;
+
+  // A machine root of our own with one analog board of `count` channels.
+  auto root = std::filesystem::temp_directory_path() / ("qrvlx-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root / "windows");
+  std::ofstream(root / "windows" / "dialogic.ini") << "[Voice1]\nChannels=" << count << "\nAnalog=1\n";
+  setenv("QRVLX_ROOT", root.c_str(), 1);
+  if (std::getenv("QRVLX_CAPTURE") == nullptr) setenv("QRVLX_CAPTURE", "0", 1);
+  setenv("QRVLX_TIME_SCALE", std::to_string(scale).c_str(), 1);
+
+  auto prompt = root / "prompt.ulaw";
+  {
+    std::ofstream out(prompt, std::ios::binary);
+    for (int i = 0; i < 8000 * kPromptSeconds; ++i) out.put(static_cast<char>(i & 0x7F));
+  }
+
+  channels.resize(static_cast<std::size_t>(count));
+  channel_of_dev.assign(static_cast<std::size_t>(count) * 2 + 16, -1);
+  for (int i = 0; i < count; ++i) {
+    Channel& c = channels[static_cast<std::size_t>(i)];
+    std::string name = "dxxxB1C" + std::to_string(i + 1);
+    c.dev = dx_open(name.c_str(), 0);
+    if (c.dev < 0) {
+      std::fprintf(stderr, "cannot open %s\n", name.c_str());
+      return 1;
+    }
+    channel_of_dev[static_cast<std::size_t>(c.dev)] = i;
+    c.play_fd = open(prompt.c_str(), O_RDONLY);
+    c.rec_fd = open((root / ("rec" + std::to_string(i) + ".ulaw")).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    c.play = DX_IOTT{IO_DEV | IO_EOT, 0, c.play_fd, nullptr, 0, -1, nullptr, nullptr};
+    c.rec = DX_IOTT{IO_DEV | IO_EOT, 0, c.rec_fd, nullptr, 0, -1, nullptr, nullptr};
+    c.play_tpt[0] = DV_TPT{IO_CONT, DX_LCOFF, 1, TF_LCOFF, 0, 0, nullptr};
+    c.play_tpt[1] = DV_TPT{IO_EOT, DX_DIGMASK, DM_P, TF_DIGMASK, 0, 0, nullptr};
+    c.rec_tpt[0] = DV_TPT{IO_CONT, DX_LCOFF, 1, TF_LCOFF, 0, 0, nullptr};
+    c.rec_tpt[1] = DV_TPT{IO_EOT, DX_MAXTIME, kRecordSeconds * 10, TF_MAXTIME, 0, 0, nullptr};
+    if (sr_enbhdlr(c.dev, TDX_PLAY, Handler) != 0 || sr_enbhdlr(c.dev, TDX_RECORD, Handler) != 0) return 1;
+  }
+
+  double cpu0 = CpuSeconds();
+  long long sim0 = qrvlx_farend_now_ms();
+  auto real0 = std::chrono::steady_clock::now();
+  // Calls do not all begin at the same instant: spread the first prompts over one prompt.
+  auto spread = std::chrono::duration<double>(kPromptSeconds / scale);
+  for (int i = 0; i < count; ++i) {
+    auto start_at = real0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(spread * i / count);
+    while (std::chrono::steady_clock::now() < start_at) std::this_thread::yield();
+    StartPlay(channels[static_cast<std::size_t>(i)]);
+  }
+  while (std::chrono::steady_clock::now() - real0 < std::chrono::duration<double>(seconds))
+    usleep(20000);
+  running = false;
+  double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - real0).count();
+  double cpu = CpuSeconds() - cpu0;
+  double sim = static_cast<double>(qrvlx_farend_now_ms() - sim0) / 1000.0;
+  for (Channel& c : channels) dx_stopch(c.dev, EV_SYNC);
+  usleep(200000);
+
+  std::vector<long long> lat;
+  {
+    std::lock_guard lock(latency_mu);
+    lat = latencies;
+  }
+  std::sort(lat.begin(), lat.end());
+  auto pct = [&](double p) { return lat.empty() ? 0.0 : static_cast<double>(lat[static_cast<std::size_t>(p * static_cast<double>(lat.size() - 1))]) / 1e3; };
+  double channel_seconds = sim * count;
+  long expected = static_cast<long>(sim / kPromptSeconds) * count;  // one event per 5 s per channel
+  std::printf("channels %d, scale %g, real %.2f s, simulated %.1f s per channel\n", count, scale, real, sim);
+  std::printf("events handled        %ld (%.0f per second; about %ld expected at full pace)\n", events.load(),
+              static_cast<double>(events.load()) / real, expected);
+  std::printf("CPU                   %.2f s = %.0f %% of one core\n", cpu, 100.0 * cpu / real);
+  std::printf("CPU per channel-second %.1f us (simulated)\n", 1e6 * cpu / channel_seconds);
+  std::printf("event latency (us)    median %.0f, p90 %.0f, p99 %.0f, max %.0f\n", pct(0.5), pct(0.9), pct(0.99),
+              pct(1.0));
+  std::printf("start failures        %ld\n", failures.load());
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  return failures.load() == 0 ? 0 : 1;
+}
