@@ -227,12 +227,14 @@ TEST_F(SimTest, RecordingHoldsWhatTheCallerSaid) {
   iott.io_type = IO_DEV | IO_EOT;
   iott.io_fhandle = f.fd;
   iott.io_length = -1;
-  std::vector<DV_TPT> tpt{Term(DX_LCOFF, 1, TF_LCOFF), Term(DX_MAXSIL, 10, TF_MAXSIL),
+  // A slower clock here: the caller must start speaking within the first silence.
+  qrvlx_farend_set_time_scale(5);
+  std::vector<DV_TPT> tpt{Term(DX_LCOFF, 1, TF_LCOFF), Term(DX_MAXSIL, 20, TF_MAXSIL),
                           Term(DX_MAXTIME, 600, TF_MAXTIME)};
   ASSERT_EQ(dx_setevtmsk(dev, DM_SILON | DM_SILOF), 0);
   ASSERT_EQ(dx_rec(dev, &iott, Table(tpt), MD_PCM | RM_SR8 | EV_ASYNC), 0);
   FarEnd("SPEAK 1 " + speech.string() + " rate=8000 after=500");
-  // Half a second of silence, one second of speech, then one second of silence ends it.
+  // Half a second of silence, one second of speech, then two seconds of silence end it.
   EXPECT_EQ(WaitEvent(dev, TDX_RECORD).termmsk, TM_MAXSIL);
   EXPECT_FALSE(NoEvent(dev, TDX_CST));
   auto rec = ReadAll(path);
@@ -241,7 +243,7 @@ TEST_F(SimTest, RecordingHoldsWhatTheCallerSaid) {
   ASSERT_NE(pos, rec.end()) << "the speech is not in the recording";
   EXPECT_TRUE(std::all_of(rec.begin(), pos, [](unsigned char b) { return b == 0xFF; }));
   EXPECT_TRUE(std::all_of(pos + 8000, rec.end(), [](unsigned char b) { return b == 0xFF; }));
-  EXPECT_NEAR(rec.end() - (pos + 8000), 8000, 1);  // the second of silence
+  EXPECT_NEAR(rec.end() - (pos + 8000), 16000, 1);  // the two seconds of silence
   dx_close(dev);
 }
 
