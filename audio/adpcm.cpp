@@ -211,17 +211,55 @@ void AdpcmDecode(AdpcmState& s, std::span<const uint8_t> codes, uint8_t* out) {
   s.altCount = r.alternations;
 }
 
+// The same steps as AdpcmEncodeSample with the state in locals and the three tests
+// made without branches (their outcome is as random as the signal).
 size_t AdpcmEncoder::Encode(std::span<const uint8_t> samples, uint8_t* out) {
-  size_t written = 0;
-  for (const uint8_t sample : samples) {
-    const int code = AdpcmEncodeSample(state, sample);
-    if (pendingCode < 0) {
-      pendingCode = code;
-    } else {
-      out[written++] = static_cast<uint8_t>(pendingCode << 4 | code);
-      pendingCode = -1;
+  int predicted = state.predicted;
+  int index = state.stepIndex;
+  int last = state.lastCode;
+  int alternations = state.altCount;
+
+  auto encode = [&](int sample) {
+    const int step = kAdpcmStepTable[index];
+    int d = sample * 16 - predicted;
+    const int negative = d < 0;
+    d = negative ? -d : d;
+    const int b2 = d >= step;
+    d -= step & -b2;
+    const int b1 = d >= (step >> 1);
+    d -= (step >> 1) & -b1;
+    const int b0 = d >= (step >> 2);
+    const int code = negative << 3 | b2 << 2 | b1 << 1 | b0;
+    predicted = std::clamp(predicted + kDifference[index * 16 + code], 0, 4095);
+    index = kIndexAfterCode[index * 16 + code];
+    alternations = Alternates(last, code) ? alternations + 1 : 0;
+    last = code;
+    if (alternations == kAdpcmAlternationReset) [[unlikely]] {
+      predicted = 2048;
+      index = 0;
+      last = 0;
+      alternations = 0;
     }
+    return code;
+  };
+
+  size_t written = 0;
+  size_t i = 0;
+  if (pendingCode >= 0 && !samples.empty()) {
+    out[written++] = static_cast<uint8_t>(pendingCode << 4 | encode(samples[i++]));
+    pendingCode = -1;
   }
+  for (; i + 1 < samples.size(); i += 2) {
+    const int high = encode(samples[i]);
+    out[written++] = static_cast<uint8_t>(high << 4 | encode(samples[i + 1]));
+  }
+  if (i < samples.size()) pendingCode = encode(samples[i]);
+
+  state.predicted = predicted;
+  state.stepIndex = index;
+  state.step = kAdpcmStepTable[index];
+  state.lastCode = last;
+  state.altCount = alternations;
   return written;
 }
 

@@ -176,6 +176,31 @@ TEST(Adpcm, FastPathMatchesPerCodeDecoding) {
   }
 }
 
+// The block encoder gives exactly the codes of the per-sample form, through silence
+// (0/8 runs and resets), full-scale noise (clamps) and a tone.
+TEST(Adpcm, BlockEncoderMatchesPerSampleEncoding) {
+  std::mt19937 rng(23);
+  std::vector<uint8_t> samples(90001);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const size_t phase = i / 10000 % 3;
+    samples[i] = phase == 0 ? 128
+                 : phase == 1 ? static_cast<uint8_t>(rng())
+                              : static_cast<uint8_t>(128 + 110 * std::sin(i * 0.05));
+  }
+  AdpcmState reference;
+  std::vector<uint8_t> expected;
+  for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+    const int high = AdpcmEncodeSample(reference, samples[i]);
+    expected.push_back(static_cast<uint8_t>(high << 4 | AdpcmEncodeSample(reference, samples[i + 1])));
+  }
+  AdpcmEncodeSample(reference, samples.back());
+  AdpcmEncoder encoder;
+  std::vector<uint8_t> codes(samples.size());
+  codes.resize(encoder.Encode(samples, codes.data()));
+  EXPECT_EQ(codes, expected);
+  EXPECT_EQ(encoder.state, reference);
+}
+
 // An encoder and a decoder fed the same codes hold the same state, alternation
 // resets included (a silent stretch makes the encoder emit 0/8 runs).
 TEST(Adpcm, EncoderAndDecoderTrackTheSamePrediction) {

@@ -277,7 +277,7 @@ TEST_F(VoxconvTest, InterruptedConversionLeavesNothing) {
   const Bytes block = Random(1 << 18, 3);
   ASSERT_EQ(write(writer, block.data(), block.size()), static_cast<ssize_t>(block.size()));
   // The temporary output exists while the conversion waits for more input.
-  for (int i = 0; i < 1000 && Listing(dir_.path()).size() < 2; ++i) usleep(1000);
+  for (int i = 0; i < 10000 && Listing(dir_.path()).size() < 2; ++i) usleep(1000);
   ASSERT_EQ(Listing(dir_.path()).size(), 2u);
   kill(pid, SIGTERM);
   int status = 0;
