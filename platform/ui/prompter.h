@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,10 @@ inline constexpr int IDNO = 7;
 struct Button {
   int id = IDOK;
   std::string label;
+  // A button that does something without ending the dialog (a help button):
+  // interactive prompters run `action` and keep the dialog open.
+  bool closes = true;
+  std::function<void()> action{};
 };
 
 struct CheckBox {
@@ -77,6 +82,7 @@ struct RadioGroup {
   std::string label;
   std::vector<std::string> options;
   int selected = 0;  // index into options
+  std::vector<bool> enabled{};  // per option; empty: all enabled
 };
 
 // A dialog as data. `kind` names it for scripts and logs: "MessageBox" for
@@ -90,6 +96,9 @@ struct Dialog {
   std::vector<CheckBox> checks;
   std::vector<RadioGroup> radios;
   unsigned style = 0;  // MB_* style for message boxes
+  // Rules between controls (one group's choice enabling another's options): run
+  // after every change an interactive prompter makes, and by Settle().
+  std::function<void(Dialog&)> on_change{};
 
   // The text lines joined with '\n'.
   std::string Text() const;
