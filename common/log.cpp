@@ -97,6 +97,10 @@ void FailureExit(LogState& log, std::optional<File>& file, bool holding) {
 
 }  // namespace
 
+namespace {
+void PutChar(LogState& log, char c);
+}  // namespace
+
 void LogInit() {
   LogState& log = Log();
   std::lock_guard guard(log.lock);
@@ -220,12 +224,13 @@ void LogPuts(const char* text) {
   LogState& log = Log();
   std::lock_guard guard(log.lock);
   if (log.state < 0 || !log.mutex || !log.buffer) return;
-  for (const char* p = text; *p != '\0'; ++p) LogPutChar(*p);
+  for (const char* p = text; *p != '\0'; ++p) PutChar(log, *p);
 }
 
-void LogPutChar(char c) {
-  LogState& log = Log();
-  std::lock_guard guard(log.lock);
+namespace {
+
+// LogPutChar without taking the process lock: the caller holds it.
+void PutChar(LogState& log, char c) {
   if (log.state < 0 || !log.buffer) return;
   if (log.at_line_start && log.timestamps) {
     if (log.length + kPrefixRoom > log.capacity) LogFlush(log.force_to_disk);
@@ -249,6 +254,14 @@ void LogPutChar(char c) {
   } else {
     log.buffer[log.length++] = c;
   }
+}
+
+}  // namespace
+
+void LogPutChar(char c) {
+  LogState& log = Log();
+  std::lock_guard guard(log.lock);
+  PutChar(log, c);
 }
 
 void LogFlush(bool force) {

@@ -17,14 +17,23 @@ std::shared_ptr<Prompter>& Installed() {
   return prompter;
 }
 
+Button MakeButton(int id, const char* label) {
+  Button button;
+  button.id = id;
+  button.label = label;
+  return button;
+}
+
 std::vector<Button> ButtonsOf(unsigned type) {
   switch (type) {
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
-    case MB_YESNOCANCEL: return {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
-    case MB_YESNO: return {{IDYES, "Yes"}, {IDNO, "No"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
-    default: return {{IDOK, "OK"}};
+    case MB_OKCANCEL: return {MakeButton(IDOK, "OK"), MakeButton(IDCANCEL, "Cancel")};
+    case MB_ABORTRETRYIGNORE:
+      return {MakeButton(IDABORT, "Abort"), MakeButton(IDRETRY, "Retry"), MakeButton(IDIGNORE, "Ignore")};
+    case MB_YESNOCANCEL:
+      return {MakeButton(IDYES, "Yes"), MakeButton(IDNO, "No"), MakeButton(IDCANCEL, "Cancel")};
+    case MB_YESNO: return {MakeButton(IDYES, "Yes"), MakeButton(IDNO, "No")};
+    case MB_RETRYCANCEL: return {MakeButton(IDRETRY, "Retry"), MakeButton(IDCANCEL, "Cancel")};
+    default: return {MakeButton(IDOK, "OK")};
   }
 }
 

@@ -48,9 +48,21 @@ TEST(Prompter, ScriptedPrompterRecordsAndAnswers) {
   form.kind = "DeviceConfirm";
   form.title = "Devices";
   form.lines = {"Use these devices?"};
-  form.buttons = {{ui::IDOK, "OK"}, {ui::IDCANCEL, "Cancel"}};
-  form.checks = {{10, "Don't ask again", false}, {11, "Verbose", true}};
-  form.radios = {{20, "Law", {"mu-law", "A-law"}, 0}};
+  form.buttons.resize(2);
+  form.buttons[0].id = ui::IDOK;
+  form.buttons[0].label = "OK";
+  form.buttons[1].id = ui::IDCANCEL;
+  form.buttons[1].label = "Cancel";
+  form.checks.resize(2);
+  form.checks[0].id = 10;
+  form.checks[0].label = "Don't ask again";
+  form.checks[1].id = 11;
+  form.checks[1].label = "Verbose";
+  form.checks[1].checked = true;
+  form.radios.resize(1);
+  form.radios[0].id = 20;
+  form.radios[0].label = "Law";
+  form.radios[0].options = {"mu-law", "A-law"};
   ui::Answer scripted_answer;
   scripted_answer.button = ui::IDCANCEL;
   scripted_answer.checks = {true};  // second check box keeps its state
