@@ -1,6 +1,7 @@
 // Windows, per-thread message queues, timers and message loops.
 #include "platform/window/window.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,7 +27,19 @@ using Clock = std::chrono::steady_clock;
 using window_internal::SendCompletion;
 
 std::uint32_t ThisThreadId() { return static_cast<std::uint32_t>(::syscall(SYS_gettid)); }
-std::uint32_t ThisProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+// getpid() is a system call on every use; posting asks for it on every message. The
+// cache is cleared in a forked child, which is a new process.
+std::atomic<std::uint32_t> cached_pid{0};
+std::uint32_t ThisProcessId() {
+  std::uint32_t pid = cached_pid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    static std::once_flag once;
+    std::call_once(once, [] { ::pthread_atfork(nullptr, nullptr, [] { cached_pid.store(0); }); });
+    pid = static_cast<std::uint32_t>(::getpid());
+    cached_pid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
 
 std::uint32_t NowMs() {
   return static_cast<std::uint32_t>(
