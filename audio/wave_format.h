@@ -44,7 +44,8 @@ std::string WaveTagName(uint16_t tag);
 
 // The format a recording is written with: one channel, the rate, average bytes per
 // second = rate (rate / 2 for OKI ADPCM), block alignment 1, 8 bits (4 for OKI
-// ADPCM), cbSize 0.
+// ADPCM), cbSize 0. RecordFormat(kWaveTagPcm, rate) is also the device format the
+// sound card plays VOX data and tones with.
 WaveFormat RecordFormat(uint16_t tag, uint32_t rate);
 
 // One log line "<prefix>: Tag=0x%x=<name> <rate> Hz" with " AvgBytes/sec=", " Bits/sample=",
