@@ -14,6 +14,7 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/kernel/last_error.h"
 #include "platform/kernel/root.h"
 
 namespace platform {
@@ -294,6 +295,49 @@ bool GetMailslotInfo(const MailslotServer& slot, std::uint32_t* max_message_size
 bool SetMailslotInfo(MailslotServer& slot, std::uint32_t read_timeout) {
   if (!slot.is_open()) return false;
   slot.SetReadTimeout(read_timeout);
+  return true;
+}
+
+std::uint32_t MailslotErrorCode(const std::error_code& error) {
+  if (!error) return ERROR_SUCCESS;
+  if (error == std::errc::timed_out || error == std::errc::resource_unavailable_try_again) return ERROR_SEM_TIMEOUT;
+  if (error == std::errc::no_such_file_or_directory) return ERROR_FILE_NOT_FOUND;
+  if (error == std::errc::address_in_use) return ERROR_ALREADY_EXISTS;
+  if (error == std::errc::no_buffer_space) return ERROR_INSUFFICIENT_BUFFER;
+  if (error == std::errc::message_size) return ERROR_BAD_LENGTH;
+  if (error == std::errc::bad_file_descriptor) return ERROR_INVALID_HANDLE;
+  if (error == std::errc::invalid_argument) return ERROR_INVALID_PARAMETER;
+  return ErrorFromErrno(error.value());
+}
+
+std::optional<MailslotClient> OpenMailslot(std::string_view name) {
+  auto client = MailslotClient::Open(name);
+  if (!client) {
+    SetLastError(MailslotErrorCode(client.error()));
+    return std::nullopt;
+  }
+  return std::move(*client);
+}
+
+bool WriteFile(MailslotClient& slot, const void* data, std::uint32_t size, std::uint32_t* bytes, void*) {
+  if (bytes) *bytes = 0;
+  auto n = slot.Write(std::span<const std::byte>(static_cast<const std::byte*>(data), size));
+  if (!n) {
+    SetLastError(MailslotErrorCode(n.error()));
+    return false;
+  }
+  if (bytes) *bytes = static_cast<std::uint32_t>(*n);
+  return true;
+}
+
+bool ReadFile(MailslotServer& slot, void* buffer, std::uint32_t size, std::uint32_t* bytes, void*) {
+  if (bytes) *bytes = 0;
+  auto n = slot.Read(std::span<std::byte>(static_cast<std::byte*>(buffer), size));
+  if (!n) {
+    SetLastError(MailslotErrorCode(n.error()));
+    return false;
+  }
+  if (bytes) *bytes = static_cast<std::uint32_t>(*n);
   return true;
 }
 

@@ -121,4 +121,19 @@ class MailslotClient {
                                    std::uint32_t* read_timeout);
 [[nodiscard]] bool SetMailslotInfo(MailslotServer& slot, std::uint32_t read_timeout);
 
+// The Windows error number for a mailslot error: ERROR_SEM_TIMEOUT for a time-out
+// (and for an empty read with time-out 0), ERROR_FILE_NOT_FOUND when no one owns the
+// name, ERROR_ALREADY_EXISTS, ERROR_INSUFFICIENT_BUFFER, ERROR_BAD_LENGTH for a
+// message above the slot's maximum; others from errno.
+std::uint32_t MailslotErrorCode(const std::error_code& error);
+// CreateFile(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING) on a slot; on
+// failure nullopt and the thread's last error set.
+[[nodiscard]] std::optional<MailslotClient> OpenMailslot(std::string_view name);
+// WriteFile and ReadFile on slots: true when a whole message went or came, with its
+// size in *bytes; false with the thread's last error set (MailslotErrorCode).
+[[nodiscard]] bool WriteFile(MailslotClient& slot, const void* data, std::uint32_t size, std::uint32_t* bytes,
+                             void* overlapped = nullptr);
+[[nodiscard]] bool ReadFile(MailslotServer& slot, void* buffer, std::uint32_t size, std::uint32_t* bytes,
+                            void* overlapped = nullptr);
+
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/kernel/mailslot.h"
 
+#include "platform/kernel/last_error.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -122,6 +124,31 @@ TEST(Mailslot, FullReaderMakesTheWriteTimeOut) {
   // Draining one message makes room again.
   ASSERT_TRUE(slot->Read());
   EXPECT_TRUE(writer->Write(message));
+}
+
+TEST(Mailslot, WindowsShapedCallsSetTheLastError) {
+  EXPECT_FALSE(platform::OpenMailslot("\\\\.\\mailslot\\Quorvel\\QuorHub"));
+  EXPECT_EQ(platform::GetLastError(), platform::ERROR_FILE_NOT_FOUND);
+
+  auto slot = platform::CreateMailslot("\\\\.\\mailslot\\Quorvel\\QuorHub", 1036, 0);
+  ASSERT_TRUE(slot);
+  auto writer = platform::OpenMailslot("\\\\.\\mailslot\\Quorvel\\QuorHub");
+  ASSERT_TRUE(writer);
+  char record[1036] = "request";
+  std::uint32_t bytes = 99;
+  ASSERT_TRUE(platform::WriteFile(*writer, record, sizeof record, &bytes));
+  EXPECT_EQ(bytes, 1036u);
+  char big[1037] = {};
+  EXPECT_FALSE(platform::WriteFile(*writer, big, sizeof big, &bytes));
+  EXPECT_EQ(platform::GetLastError(), platform::ERROR_BAD_LENGTH);
+
+  char in[1036] = {};
+  ASSERT_TRUE(platform::ReadFile(*slot, in, sizeof in, &bytes));
+  EXPECT_EQ(bytes, 1036u);
+  EXPECT_STREQ(in, "request");
+  EXPECT_FALSE(platform::ReadFile(*slot, in, sizeof in, &bytes));
+  EXPECT_EQ(platform::GetLastError(), platform::ERROR_SEM_TIMEOUT);
+  EXPECT_EQ(bytes, 0u);
 }
 
 QRVLX_CHILD(slot_owner) {
