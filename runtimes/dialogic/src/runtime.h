@@ -130,6 +130,7 @@ struct Voice {
   unsigned short digtypes = DM_DTMF;
   std::unique_ptr<Op> op;
   long termmsk = 0, trcount = 0, cpterm = 0, conntype = 0, cperror = 0;
+  long state = CS_IDLE;  // ATDX_STATE
   std::vector<ToneTemplate> tones;
   DX_SVMT speed{}, volume{};
   int speed_pos = 0, volume_pos = 0;

@@ -8,6 +8,9 @@
 
 using namespace dlgsim;
 
+// The version the binding layer reports when it finds the runtime.
+DLGSIM_API const char qrvlx_product_version[] = "5.1.1 (simulated boards)";
+
 DLGSIM_API long sr_enbhdlr(long dev, unsigned long evt, EVTHDLRTYP handler) {
   Call c;
   if (handler == nullptr) return -1;

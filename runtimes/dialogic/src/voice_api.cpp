@@ -602,7 +602,7 @@ DLGSIM_API long ATDX_LINEST(int dev) {
 DLGSIM_API long ATDX_STATE(int dev) {
   return Attr(dev, [](Device* d, Voice* v) -> long {
     if (v == nullptr) return d->board ? CS_IDLE : Fail(d, EDX_BADPROD);
-    return v->op ? CS_PLAY : CS_IDLE;
+    return v->state;
   });
 }
 DLGSIM_API long ATDX_TRCOUNT(int dev) {

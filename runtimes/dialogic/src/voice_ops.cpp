@@ -397,6 +397,7 @@ void Finish(Voice* v, long termmsk, SimTime at) {
                          std::to_string((at - op.start) / 1000));
   }
   v->termmsk = termmsk;
+  v->state = CS_IDLE;
   std::unique_ptr<Op> done = std::move(v->op);
   if (done->sync) {
     done->sync->done = true;
@@ -552,6 +553,16 @@ int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
   op->digits_at_start = static_cast<int>(v->digits.size());
 
   v->op = std::move(op);
+  switch (kind) {
+    case TDX_PLAY: v->state = CS_PLAY; break;
+    case TDX_RECORD: v->state = CS_RECD; break;
+    case TDX_GETDIG: v->state = CS_GTDIG; break;
+    case TDX_DIAL: v->state = CS_DIAL; break;
+    case TDX_CALLP: v->state = CS_CALL; break;
+    case TDX_PLAYTONE: v->state = CS_TONE; break;
+    case TDX_SETHOOK: v->state = CS_HOOK; break;
+    default: v->state = CS_WINK; break;
+  }
   v->termmsk = 0;
   v->trcount = 0;
   Op& o = *v->op;
@@ -560,7 +571,8 @@ int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
 
   // Conditions already true at the start end the operation at once.
   long immediate = 0;
-  if (o.terms.lcoff && o.terms.lcoff_level && line != nullptr && line->state == FarState::kHungUp)
+  // Loop current exists on analog lines only; a T1/E1 caller's hang-up travels in the bits.
+  if (o.terms.lcoff && o.terms.lcoff_level && line != nullptr && !line->dti && line->state == FarState::kHungUp)
     immediate |= TM_LCOFF;
   if (o.terms.maxdtmf > 0 && o.terms.maxdtmf_use && o.digits_at_start >= o.terms.maxdtmf)
     immediate |= TM_MAXDTMF;
