@@ -105,12 +105,12 @@ std::size_t BuildRun(PhraseLine& line, const PromptFileRegistry& prompts, Phrase
         continue;
       }
       if (run.voxType != kVoxUndef && run.voxType != ipf->voxType) break;
+      run.voxType = ipf->voxType;  // set before the open, as a prompt file fixes the run's type
       auto fd = line.files.open(ipf->path);
       if (!fd) {
         report(kErrCannotOpen, Sprintf("Cannot open %s DOS error %s", ipf->path.c_str(), fd.error().c_str()));
         continue;
       }
-      run.voxType = ipf->voxType;
       run.regions.push_back({0, std::uint16_t(*fd), std::int32_t(entry->offset), std::int32_t(entry->length)});
     } else if (el.kind == kElTyped) {
       continue;  // a typed value that said nothing

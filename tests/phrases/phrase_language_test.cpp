@@ -1,6 +1,10 @@
 // The phrase language: syntax, typed-value expansion, limits and the log dump.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,6 +164,50 @@ TEST(PhraseLanguage, LogLinesOfBadPhrasesAndTheDump) {
   EXPECT_EQ(DumpPhraseText("T", list),
             "Quorvl:DmpPhrase(T)\nhello.vox,UseProp;x.vox,48 Kbps;IPFS.82;num=42;[Eltype=NONE];?ElType=7?\n");
   EXPECT_EQ(DumpPhraseText("T", {}), "Quorvl:DmpPhrase(T)\nEl=NULL\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Every prompt that an expansion can produce has a word in the standard vocabulary.
+TEST(PhraseLanguage, VocabularySpeaksEveryPromptTheExpansionsUse) {
+  const char* source = std::getenv("QRVLX_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream words(std::string(source) + "/phrases/vocabulary/words.txt");
+  ASSERT_TRUE(words.good());
+  std::set<std::string> spoken;
+  for (std::string line; std::getline(words, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string file, number;
+    fields >> file >> number;
+    spoken.insert(file + "." + number);
+  }
+
+  std::vector<std::string> phrases;
+  for (int v = 0; v <= 21; ++v) phrases.push_back("num=" + std::to_string(v));
+  for (int v : {30, 45, 99, 100, 101, 110, 999, 1000, 1001, 12345, 1000000, 2000000001, -5})
+    phrases.push_back("num=" + std::to_string(v));
+  for (int v = 0; v <= 130; ++v) phrases.push_back("ord=" + std::to_string(v));
+  for (int v : {1000, 2000, 1000000, 3000000, 1000000000, 1234567891}) phrases.push_back("ord=" + std::to_string(v));
+  for (const char* v : {"1", "2.5", "3.01", "0.99", "12.345"}) phrases.push_back(std::string("mny=") + v);
+  for (int m = 1; m <= 12; ++m)
+    for (int d = 1; d <= 31; ++d) phrases.push_back("date=" + std::to_string(19990000 + m * 100 + d));
+  for (int y : {1900, 1905, 1999, 2000, 2005, 2010, 2150}) phrases.push_back("date=" + std::to_string(y * 10000 + 101));
+  for (int h = 0; h < 24; ++h)
+    for (int m : {0, 5, 30, 59}) phrases.push_back("time=" + std::to_string(h * 100 + m + 10000).substr(1) + "05");
+  phrases.push_back("str=abcdefghijklmnopqrstuvwxyz0123456789+<=%>&.#*$/\\-");
+
+  std::set<std::string> used;
+  for (const std::string& phrase : phrases) {
+    auto list = PreparePhrase(phrase);
+    ASSERT_TRUE(list.has_value()) << phrase;
+    for (const PhraseElement& el : *list) used.insert(std::string(1, el.ipf) + "." + std::to_string(el.prompt));
+  }
+  for (const std::string& id : used) EXPECT_TRUE(spoken.count(id)) << id << " has no word";
+  // ... and the vocabulary says nothing that no expansion uses.
+  for (const std::string& id : spoken) EXPECT_TRUE(used.count(id)) << id << " is never used";
 }
 
 }  // namespace
