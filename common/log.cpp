@@ -19,6 +19,8 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/log_internal.h"
 #include "common/readprof.h"
@@ -49,6 +51,10 @@ struct LogState {
   long limit = 100000;
   bool force_to_disk = false;
   std::optional<platform::Mutex> mutex;
+  int holds = 0;  // levels of the log mutex this process holds
+  // Error boxes wait for a person; they are shown once the log mutex is given
+  // back, so that a box never keeps every other process from logging.
+  std::vector<std::pair<int, std::string>> pending_boxes;
 };
 
 LogState& Log() {
@@ -84,6 +90,45 @@ void AppendPrefix(LogState& log) {
   if (n > 0) log.length += std::min(static_cast<std::size_t>(n), log.capacity - log.length - 1);
 }
 
+bool TakeMutex(LogState& log) {
+  if (log.mutex->Wait(platform::INFINITE) == platform::WAIT_FAILED) return false;
+  ++log.holds;
+  return true;
+}
+
+bool GiveMutex(LogState& log) {
+  if (log.holds > 0) --log.holds;
+  return log.mutex->Release();
+}
+
+// An error box now, or once the log mutex is given back.
+void Report(LogState& log, int number, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void Report(LogState& log, int number, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (log.holds > 0) {
+    log.pending_boxes.emplace_back(number, text);
+  } else {
+    ErrorBox(number, "%s", text);
+  }
+}
+
+void ShowPendingBoxes(LogState& log) {
+  if (log.holds > 0 || log.pending_boxes.empty()) return;
+  auto boxes = std::move(log.pending_boxes);
+  log.pending_boxes.clear();
+  for (const auto& [number, text] : boxes) ErrorBox(number, "%s", text.c_str());
+}
+
+// Shows the boxes held back when the public operation ends.
+struct BoxesAtEnd {
+  LogState& log;
+  ~BoxesAtEnd() { ShowPendingBoxes(log); }
+};
+
 // The failure exit of a flush or roll-over: writing stays off in this process.
 void FailureExit(LogState& log, std::optional<File>& file, bool holding) {
   if (file && file->valid()) {
@@ -92,7 +137,7 @@ void FailureExit(LogState& log, std::optional<File>& file, bool holding) {
   }
   log.length = 0;
   log.state = -1;
-  if (holding) (void)log.mutex->Release();
+  if (holding) (void)GiveMutex(log);
 }
 
 }  // namespace
@@ -141,16 +186,18 @@ void LogInit() {
     return;
   }
   log.mutex = std::move(*created);
+  log.holds = 1;  // created owned
+  BoxesAtEnd boxes{log};
 
   auto file = File::Open(log.path, platform::GENERIC_WRITE, platform::FILE_SHARE_READ,
                          platform::OPEN_EXISTING);
   if (!file) file = File::Open(log.path, platform::GENERIC_WRITE, 0, platform::CREATE_ALWAYS);
   if (!file) {
-    ErrorBox(30027,
-             "Creating the log file'%s' failed with error %d. Check the LogDir parameter in the "
-             "[Control] Section of the QRVLX.INI and ensure that the path exists.",
-             log.path.c_str(), static_cast<int>(platform::GetLastError()));
-    (void)log.mutex->Release();
+    Report(log, 30027,
+           "Creating the log file'%s' failed with error %d. Check the LogDir parameter in the "
+           "[Control] Section of the QRVLX.INI and ensure that the path exists.",
+           log.path.c_str(), static_cast<int>(platform::GetLastError()));
+    (void)GiveMutex(log);
     log.mutex.reset();
     return;
   }
@@ -167,8 +214,8 @@ void LogInit() {
   LogTimeStamps(true);
   LogPrintf("Log file created at %s", AscTime().c_str());
   log.state = -1;
-  if (log.mutex && !log.mutex->Release()) {
-    ErrorBox(30077, "Error '%s' in releasing the Mutex for log functions.", SystemErrorText(-1));
+  if (log.mutex && !GiveMutex(log)) {
+    Report(log, 30077, "Error '%s' in releasing the Mutex for log functions.", SystemErrorText(-1));
   }
 }
 
@@ -268,9 +315,10 @@ void LogFlush(bool force) {
   LogState& log = Log();
   std::lock_guard guard(log.lock);
   if (log.state < 0 || !log.mutex || !log.buffer || log.length == 0) return;
+  BoxesAtEnd boxes{log};
   std::optional<File> file;
-  if (log.mutex->Wait(platform::INFINITE) == platform::WAIT_FAILED) {
-    ErrorBox(30078, "Error '%s' in waiting for Mutex for log functions.", SystemErrorText(-1));
+  if (!TakeMutex(log)) {
+    Report(log, 30078, "Error '%s' in waiting for Mutex for log functions.", SystemErrorText(-1));
     FailureExit(log, file, false);
     return;
   }
@@ -278,7 +326,7 @@ void LogFlush(bool force) {
                            platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE,
                            platform::OPEN_EXISTING);
   if (!opened) {
-    ErrorBox(30029, "Cannot re-open log file %s. Error = '%s'", log.path.c_str(), SystemErrorText(-1));
+    Report(log, 30029, "Cannot re-open log file %s. Error = '%s'", log.path.c_str(), SystemErrorText(-1));
     FailureExit(log, file, true);
     return;
   }
@@ -289,14 +337,14 @@ void LogFlush(bool force) {
     (void)file->close();
     log.state = 0;
     LogSaveAs(log.second_path.c_str(), true);  // writes the buffer itself
-    if (log.mutex) (void)log.mutex->Release();
+    if (log.mutex) (void)GiveMutex(log);
     return;
   }
   std::size_t done = 0;
   while (done < log.length) {
     long n = file->Write(log.buffer.get() + done, log.length - done);
     if (n < 0) {
-      ErrorBox(30028, "Error '%s' in Write(%ld, ..., %ld)=%ld in log file [flush]",
+      Report(log, 30028, "Error '%s' in Write(%ld, ..., %ld)=%ld in log file [flush]",
                SystemErrorText(-1), static_cast<long>(file->fd()),
                static_cast<long>(log.length - done), static_cast<long>(platform::GetLastError()));
       FailureExit(log, file, true);
@@ -309,16 +357,17 @@ void LogFlush(bool force) {
   (void)file->close();
   log.state = 0;
   log.length = 0;
-  (void)log.mutex->Release();
+  (void)GiveMutex(log);
 }
 
 bool LogSaveAs(const char* target, bool overwrite) {
   LogState& log = Log();
   std::lock_guard guard(log.lock);
   if (log.state < 0 || !log.mutex || !log.buffer) return false;
+  BoxesAtEnd boxes{log};
   std::optional<File> file;
-  if (log.mutex->Wait(platform::INFINITE) == platform::WAIT_FAILED) {
-    ErrorBox(30078, "Error '%s' in waiting for Mutex for log functions.", SystemErrorText(-1));
+  if (!TakeMutex(log)) {
+    Report(log, 30078, "Error '%s' in waiting for Mutex for log functions.", SystemErrorText(-1));
     FailureExit(log, file, false);
     return false;
   }
@@ -326,7 +375,7 @@ bool LogSaveAs(const char* target, bool overwrite) {
                            platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE,
                            platform::OPEN_EXISTING);
   if (!opened || opened->Seek(0, platform::FILE_END) < 0) {
-    ErrorBox(30029, "Cannot re-open log file %s. Error '%s'", log.path.c_str(), SystemErrorText(-1));
+    Report(log, 30029, "Cannot re-open log file %s. Error '%s'", log.path.c_str(), SystemErrorText(-1));
     FailureExit(log, file, true);
     return false;
   }
@@ -338,7 +387,7 @@ bool LogSaveAs(const char* target, bool overwrite) {
   std::size_t first = newline != nullptr ? static_cast<std::size_t>(newline - log.buffer.get()) + 1
                                          : log.length;
   if (first > 0 && file->Write(log.buffer.get(), first) != static_cast<long>(first)) {
-    ErrorBox(30028, "Error '%s' while writing %d bytes to the log file [EndLine]",
+    Report(log, 30028, "Error '%s' while writing %d bytes to the log file [EndLine]",
              SystemErrorText(-1), static_cast<int>(first));
     FailureExit(log, file, true);
     return false;
@@ -349,7 +398,7 @@ bool LogSaveAs(const char* target, bool overwrite) {
   log.state = -1;
 
   if (platform::MoveFile(log.path, target, overwrite) != platform::ERROR_SUCCESS) {
-    ErrorBox(30029, "Error '%s' attempting to create '%s'", SystemErrorText(-1), target);
+    Report(log, 30029, "Error '%s' attempting to create '%s'", SystemErrorText(-1), target);
     FailureExit(log, file, true);
     return false;
   }
@@ -360,19 +409,19 @@ bool LogSaveAs(const char* target, bool overwrite) {
                              platform::OPEN_EXISTING);
   if (!reopened) {
     log.length = 0;
-    ErrorBox(30029, "Cannot re-open log file %s. Error '%s'", log.path.c_str(), SystemErrorText(-1));
+    Report(log, 30029, "Cannot re-open log file %s. Error '%s'", log.path.c_str(), SystemErrorText(-1));
     FailureExit(log, file, true);
     return false;
   }
   file = std::move(*reopened);
   if (log.length > 0 && file->Write(log.buffer.get(), log.length) != static_cast<long>(log.length)) {
-    ErrorBox(30028, "Error '%s' while writing %d bytes to the log file [EndLine]",
+    Report(log, 30028, "Error '%s' while writing %d bytes to the log file [EndLine]",
              SystemErrorText(-1), static_cast<int>(log.length));
   }
   (void)file->Flush();
   log.length = 0;
   (void)file->close();
   log.state = 0;
-  (void)log.mutex->Release();
+  (void)GiveMutex(log);
   return true;
 }

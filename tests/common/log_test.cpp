@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/kernel/last_error.h"
+#include "platform/kernel/mutex.h"
 #include "platform/ui/prompter.h"
 #include "tests/common/log_fixture.h"
 
@@ -155,6 +156,33 @@ TEST_F(LogFile, SaveAsWithAndWithoutOverwrite) {
   EXPECT_EQ(ReadFile(LogPath()).find("not written"), std::string::npos);
 }
 
+// Records, for each box, whether another thread could take the log mutex meanwhile.
+class MutexProbe final : public platform::ui::Prompter {
+ public:
+  platform::ui::Answer Show(const platform::ui::Dialog& dialog) override {
+    bool free = false;
+    std::thread([&] {
+      auto mutex = platform::Mutex::Open("Quorvel Log Mutex");
+      free = mutex && mutex->Wait(0) != platform::WAIT_TIMEOUT;
+      if (free) (void)mutex->Release();
+    }).join();
+    mutex_free.push_back(free);
+    return platform::ui::DefaultAnswer(dialog);
+  }
+  std::vector<bool> mutex_free;
+};
+
+TEST_F(LogFile, ErrorBoxesWaitUntilTheLogMutexIsGivenBack) {
+  auto probe = std::make_shared<MutexProbe>();
+  platform::ui::SetPrompter(probe);
+  StartLog();
+  auto target = root_.path() / "taken.log";
+  WriteFile(target, "taken");
+  LogPrintf("line\n");
+  EXPECT_FALSE(LogSaveAs(target.c_str(), false));
+  EXPECT_EQ(probe->mutex_free, std::vector<bool>{true});
+}
+
 TEST_F(LogFile, ForceToDiskAndEmptyingAppliesToTheFirstProcess) {
   WriteFile(LogPath(), "old content\r\n");
   StartLog("LogFileAppend=No\r\nLogBuffer=No\r\n");
@@ -224,15 +252,43 @@ QRVLX_CHILD(many_threads) {
   extra.join();
   finish.count_down();
   for (auto& t : threads) t.join();
+  // The ended threads never gave their numbers back; a full table takes over the
+  // numbers of threads that no longer exist.
+  std::thread([] { LogPrintf("reclaimed\n"); }).join();
   LogPrintf("main again\n");
   std::string text = ReadFile(LogPath());
   LogExit();
   if (failures != 0) return 2;
   if (!Like(text, "*\n" + kTime + "xx/xx ... one too many\r\n*")) return 3;
   if (!Like(text, "*\n" + kTime + kPlain + "main again\r\n")) return 4;
+  if (!Like(text, "*\n" + kTime + "###/##     reclaimed\r\n*") &&
+      !Like(text, "*\n" + kTime + kPlain + "reclaimed\r\n*")) {
+    return 5;
+  }
   return 0;
 }
 
 TEST(LogNumbers, TheThread1025thGetsNoNumber) {
   EXPECT_EQ(testing_support::WaitChild(testing_support::SpawnChild("many_threads")), 0);
+}
+
+TEST_F(LogFile, SystemInformationDump) {
+  StartLog();
+  LogSysInfo();
+  LogExit();
+  std::vector<std::string> texts;
+  for (const std::string& line : Lines(ReadFile(LogPath()))) {
+    if (Like(line, kTime + kPlain + "*")) texts.push_back(line.substr(19));
+  }
+  ASSERT_GE(texts.size(), 9u);
+  EXPECT_EQ(texts[1], "SysInfo:Version:");
+  EXPECT_TRUE(Like(texts[2], "         Major Version 0x0000 00##"));
+  EXPECT_TRUE(Like(texts[3], "         Minor Version 0x0000 00##"));
+  EXPECT_TRUE(Like(texts[4], "         Build Number  0x0000 0*"));
+  EXPECT_EQ(texts[5], "         Platform ID   0x0000 0002Windows NT");
+  EXPECT_TRUE(Like(texts[6], "         Additional Info \"*\""));
+  EXPECT_TRUE(Like(texts[7], "SysInfo:ComputerName = \"*\""));
+  EXPECT_EQ(texts[8], "SysInfo:Windows Directory = \"" + platform::WindowsDirectory().string() + "\"");
+  EXPECT_TRUE(Like(texts[9], "SysInfo:Windows System Directory = \"/*\""));
+  EXPECT_TRUE(IsWindowsNT());
 }
