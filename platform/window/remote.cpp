@@ -70,10 +70,17 @@ void Serve(int listener) {
       continue;
     }
     switch (static_cast<RemoteKind>(r.kind)) {
-      case RemoteKind::kPost:
-        WriteAnswer(fd, PostLocal(r.hwnd, r.message, r.wparam, r.lparam) ? 1 : 0, true);
+      case RemoteKind::kPost: {
+        // Answer before queueing: once queued, the message (WM_CLOSE, say) may end
+        // this process before an answer written afterwards gets out. Posts of one
+        // caller stay in order because this thread queues each before accepting
+        // the caller's next connection.
+        bool exists = IsLocalWindow(r.hwnd);
+        WriteAnswer(fd, exists ? 1 : 0, true);
         ::close(fd);
+        if (exists) PostLocal(r.hwnd, r.message, r.wparam, r.lparam);
         break;
+      }
       case RemoteKind::kIsWindow:
         WriteAnswer(fd, IsLocalWindow(r.hwnd) ? 1 : 0, true);
         ::close(fd);
