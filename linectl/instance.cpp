@@ -1,0 +1,196 @@
+// StartInstance and StopInstance: the process-wide start-up that the first control
+// instance performs and the shut-down of the last, and the VOX resource pool.
+#include "linectl/instance.h"
+
+#include <unistd.h>
+#include <sys/syscall.h>
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "channels/dxapi.h"
+#include "channels/line_owner.h"
+#include "channels/scchan.h"
+#include "channels/term_event.h"
+#include "common/depdump.h"
+#include "common/log.h"
+#include "common/readprof.h"
+#include "config/device_config.h"
+#include "config/device_dump.h"
+#include "config/device_map.h"
+#include "config/tone_section.h"
+#include "linectl/qrvlx_ctrl.h"
+#include "platform/kernel/shared_memory.h"
+#include "platform/window/window.h"
+#ifdef QRVLX_HAVE_BINDING
+#include "common/binding/dialapi.h"
+#include "config/board_scan.h"
+#endif
+#ifdef QRVLX_HAVE_DIALOGIC
+#include "dialogic/dialogic.h"
+#endif
+
+namespace qrvlx {
+
+namespace {
+
+int g_running = 0;  // running instances
+LineOwner* g_sound_owner = nullptr;
+std::optional<platform::SharedMemory> g_vox_pool;
+int g_vox_pool_size = 0;
+
+constexpr const char* kModuleName = "QRVLX.OCX";
+constexpr const char* kVoxPoolName = "QRvlxAssignVoxObject";
+
+unsigned ThreadNumber() { return static_cast<unsigned>(syscall(SYS_gettid)); }
+bool Verbose() { return g_Control.LogStartup != 0; }
+unsigned long Ptr(const void* p) { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(p)); }
+
+// First instance only: settings, log, channel table, device map and line counts.
+void StartProcess(platform::HWND window, LineOwner* control) {
+  ReadControlSettings();
+  SetErrorPopupEnabled(g_Control.ErrorPopup != 0);
+  LogInit();
+  LogEnable();
+  LogTimeStamps(true);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[64];
+  asctime_r(&local, stamp);
+  LogPrintf("Logging begins at %s", stamp);
+
+#ifdef QRVLX_HAVE_DIALOGIC
+  dialogic::ProvideDialogicOperations();
+#endif
+  const bool allocated = DialAlloc();
+
+  OtherSettingsHooks hooks;
+  hooks.read_tones = &config::ReadTones;
+  hooks.read_device_map = &config::ReadDeviceMap;
+  ReadOtherSettings(hooks);
+
+  LogPrintf("STARTED instance #%d of %s in %s (hCtl=x%lx, hWnd=x%x)\n", g_running, kModuleName, OwnModulePath(),
+            Ptr(control), static_cast<unsigned>(window));
+  LogPrintf("%s [%d channel version] control loaded\n", "Quorvel - 5.2", MaxScChannels);
+  LogPrintf("Build %d.%d.%d %s %s\n", 5, 2, 0, __DATE__, __TIME__);
+  if (Verbose()) {
+    LogPuts("Dumping Init information.\n");
+    DumpControlSettings();
+    DumpVoiceSettings();
+    config::DumpTones();
+    config::DumpDeviceMap();
+    LogSysInfo();
+    for (const char* lib : {"/libSRLmt.DLL", "/libDXXmt.DLL", "/libDTImt.DLL", "/libFaxmt.DLL", "/mnti.DLL"}) {
+      DumpDependencies(lib, true, true, true, true);
+    }
+    DumpDependencies(OwnModulePath(), true, true, true, true);
+  }
+
+  int scanned = 0;
+#ifdef QRVLX_HAVE_BINDING
+  if (allocated && !DialetteConnected() && config::TheDeviceMap().Empty()) scanned = config::DxScanForBoards();
+#endif
+  ChooseStartupBackEnds(allocated, scanned, nullptr);
+}
+
+void StopProcess() {
+  if (Verbose()) {
+    LogPrintf("%s last StopInstance()\n", kModuleName);
+    LogPuts("QRVLX control unloading\n");
+    LogPuts("=========================================================================\n");
+  }
+  SetDialetteConnected(false);
+  config::FreeTones();
+  DialDeAlloc();
+  LogExit();
+  LogPuts("Begin Vox Pool Deinitialization\n");
+  if (g_vox_pool) {
+    if (g_vox_pool->close() != 0) LogPuts("UnmapViewOfFile Fails for Vox Resource Pool\n");
+    g_vox_pool.reset();
+    g_vox_pool_size = 0;
+  }
+  LogPuts("End Vox Pool Deinitialization\n");
+}
+
+}  // namespace
+
+int CQrvlxCtrl::RunningInstances() { return g_running; }
+
+bool CQrvlxCtrl::StartInstance(platform::HWND window, LineOwner* control, int controlType) {
+  ++g_running;
+  LogPrintf("=== Begin 32Bit StartInstance(hWnd=x0%lx, hCtl=0x%lx, cType=%d, Thread=0x%x) #%d ===\n",
+            static_cast<unsigned long>(window), Ptr(control), controlType, ThreadNumber(), g_running);
+  if (Verbose() && g_running > 1) LogPrintf("=== Start Instance #%d begins ===\n", g_running);
+  LogSetID('V');
+  if (g_running > 1 && DialetteConnected() && controlType != kControlTypeHub) {
+    ErrorBox(30001, "Dialette and Quorvel are already running.\nOnly one instance of each can be running at\nthe same time.");
+    --g_running;  // this instance never runs, so StopInstance will not count it down
+    return false;
+  }
+  if (g_running == 1) StartProcess(window, control);
+  if (platform::SetTimer(window, kTimerId, kTimerMs) == 0) {
+    ErrorBox(20099, "No timers available.\n\nTo run this application you need\nto close one or more programs using\ntimers and try again.");
+  }
+  LogPrintf("=== End 32Bit StartInstance(hWnd=x0%lx, hCtl=0x%lx, cType=%d, Thread=0x%x) #%d ===\n",
+            static_cast<unsigned long>(window), Ptr(control), controlType, ThreadNumber(), g_running);
+  return true;
+}
+
+void CQrvlxCtrl::StopInstance(platform::HWND window, LineOwner* control, int line) {
+  LogPrintf("=== Begin 32Bit StopInstance(hWnd=x0%lx, hCtl=0x%lx, Thread=0x%x) #%d ===\n",
+            static_cast<unsigned long>(window), Ptr(control), ThreadNumber(), g_running);
+  platform::KillTimer(window, kTimerId);
+  if (Verbose()) {
+    LogPrintf("STOPPING instance #%d of %s in %s (x%lx)\n", g_running, kModuleName, OwnModulePath(), Ptr(control));
+  }
+  if (line != 0) {
+    if (ScChan* c = Chan(line); c != nullptr && c->DxApi.UnAssign != nullptr) c->DxApi.UnAssign(nullptr, line);
+  }
+  if (g_sound_owner == control) g_sound_owner = nullptr;
+  if (g_running == 0) {
+    ErrorBox(30026, "WARNING: QRVLX instance count < 0 !");
+    return;
+  }
+  if (g_running == 1) StopProcess();
+  --g_running;
+  LogPrintf("=== End 32Bit StopInstance(hWnd=x0%lx, hCtl=0x%lx, Thread=0x%x) #%d ===\n",
+            static_cast<unsigned long>(window), Ptr(control), ThreadNumber(), g_running);
+}
+
+void OpenVoxResourcePool(int instance) {
+  const int highest = config::HighestVoiceLine(config::TheDeviceMap());
+  if (highest == 0) return;
+  if (g_vox_pool) {
+    LogPrintf("Vox Resource Pool Shares in Instance #%d\n", instance);
+    return;
+  }
+  auto pool = platform::SharedMemory::Create(kVoxPoolName, static_cast<std::size_t>(highest) * 4, [highest](void* data) {
+    auto* entries = static_cast<std::int32_t*>(data);
+    for (int i = 0; i < highest; ++i) entries[i] = -1;
+  });
+  if (!pool) {
+    LogPrintf("CQrvlxCtrl::CreateFileMapping Fails for Vox Resource Pool in Instance #%d\n", instance);
+    return;
+  }
+  if (pool->data() == nullptr) {
+    LogPrintf("CQrvlxCtrl::MapViewOfFile Fails for Vox Resource Pool in Instance #%d\n", instance);
+    return;
+  }
+  if (pool->created()) {
+    LogPrintf("Vox Resource Pool First Time Initialization in Instance #%d\n", instance);
+  } else {
+    LogPrintf("Vox Resource Pool Shares in Instance #%d\n", instance);
+  }
+  g_vox_pool = std::move(*pool);
+  g_vox_pool_size = highest;
+}
+
+int* VoxResourcePool() { return g_vox_pool ? static_cast<int*>(g_vox_pool->data()) : nullptr; }
+int VoxResourcePoolSize() { return g_vox_pool_size; }
+
+LineOwner* SoundCardOwner() { return g_sound_owner; }
+void SetSoundCardOwner(LineOwner* owner) { g_sound_owner = owner; }
+
+}  // namespace qrvlx

@@ -1,0 +1,60 @@
+// The line-control module: class registration with the control framework, the
+// module load log lines and the COM entry points of libqrvlx.so.
+#include <unistd.h>
+#include <sys/syscall.h>
+
+#include <mutex>
+
+#include "channels/line_event.h"
+#include "common/log.h"
+#include "linectl/qrvlx_ctrl.h"
+#include "platform/com/com.h"
+#include "platform/control/container.h"
+#include "platform/window/atoms.h"
+
+namespace qrvlx {
+
+namespace {
+// Class id of the line control (fixed for this product).
+constexpr platform::CLSID kClsidQrvlx{0x6A3E52C1, 0x2B77, 0x4C0E, {0x9F, 0x31, 0x5D, 0x20, 0x8A, 0x52, 0x00, 0x02}};
+unsigned Thread() { return static_cast<unsigned>(syscall(SYS_gettid)); }
+}  // namespace
+
+void RegisterQrvlxControl() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    LogPrintf("Quorvl:DLLInit begins in thread 0x%X\n", Thread());
+    LogPrintf("Build %d.%d.%d %s %s\n", 5, 2, 0, __DATE__, __TIME__);
+    (void)QrvlCommandMessage();
+    (void)platform::RegisterWindowMessage("DLM_COMMAND");
+    platform::Container::RegisterControlClass(kQrvlxProgID, [] { return std::make_unique<CQrvlxCtrl>(); });
+    LogPrintf("Quorvl:DLLInit ends in thread 0x%X\n", Thread());
+  });
+}
+
+}  // namespace qrvlx
+
+extern "C" {
+
+__attribute__((visibility("default"))) platform::HRESULT DllRegisterServer() {
+  return platform::RegisterInprocServer(qrvlx::kClsidQrvlx, "Quorvel Telephony Control 5.2",
+                                        platform::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)),
+                                        "Apartment", qrvlx::kQrvlxProgID);
+}
+
+__attribute__((visibility("default"))) platform::HRESULT DllUnregisterServer() {
+  return platform::UnregisterInprocServer(qrvlx::kClsidQrvlx, qrvlx::kQrvlxProgID);
+}
+
+// Line controls are made by the container from their ProgID; there is no separate
+// COM class factory object for them.
+__attribute__((visibility("default"))) platform::HRESULT DllGetClassObject(platform::REFCLSID, platform::REFIID, void** object) {
+  if (object != nullptr) *object = nullptr;
+  return platform::CLASS_E_CLASSNOTAVAILABLE;
+}
+
+__attribute__((visibility("default"))) platform::HRESULT DllCanUnloadNow() {
+  return qrvlx::CQrvlxCtrl::RunningInstances() == 0 ? platform::S_OK : platform::S_FALSE;
+}
+
+}  // extern "C"
