@@ -49,6 +49,7 @@ std::atomic<long> events{0};
 std::atomic<long> failures{0};
 std::mutex latency_mu;
 std::vector<long long> latencies;
+std::vector<long long> queue_waits;
 
 void StartPlay(Channel& c) {
   if (dx_play(c.dev, &c.play, c.play_tpt, MD_PCM | RM_SR8 | EV_ASYNC) != 0) ++failures;
@@ -60,12 +61,14 @@ void StartRecord(Channel& c) {
 
 long Handler(unsigned long) {
   long lat = qrvlx_farend_event_latency_ns();
+  long long queued = qrvlx_farend_event_queue_ns();
   long dev = sr_getevtdev(0);
   long type = sr_getevttype(0);
   ++events;
   {
     std::lock_guard lock(latency_mu);
     latencies.push_back(lat);
+    queue_waits.push_back(queued);
   }
   if (!running) return 0;
   Channel& c = channels[static_cast<std::size_t>(channel_of_dev[static_cast<std::size_t>(dev)])];
@@ -143,13 +146,18 @@ int main(int argc, char** argv) {
   for (Channel& c : channels) dx_stopch(c.dev, EV_SYNC);
   usleep(200000);
 
-  std::vector<long long> lat;
+  std::vector<long long> lat, queue;
   {
     std::lock_guard lock(latency_mu);
     lat = latencies;
+    queue = queue_waits;
   }
   std::sort(lat.begin(), lat.end());
-  auto pct = [&](double p) { return lat.empty() ? 0.0 : static_cast<double>(lat[static_cast<std::size_t>(p * static_cast<double>(lat.size() - 1))]) / 1e3; };
+  std::sort(queue.begin(), queue.end());
+  auto pct_of = [](const std::vector<long long>& v, double p) {
+    return v.empty() ? 0.0 : static_cast<double>(v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))]) / 1e3;
+  };
+  auto pct = [&](double p) { return pct_of(lat, p); };
   double channel_seconds = sim * count;
   long expected = static_cast<long>(sim / kPromptSeconds) * count;  // one event per 5 s per channel
   std::printf("channels %d, scale %g, real %.2f s, simulated %.1f s per channel\n", count, scale, real, sim);
@@ -159,6 +167,8 @@ int main(int argc, char** argv) {
   std::printf("CPU per channel-second %.1f us (simulated)\n", 1e6 * cpu / channel_seconds);
   std::printf("event latency (us)    median %.0f, p90 %.0f, p99 %.0f, max %.0f\n", pct(0.5), pct(0.9), pct(0.99),
               pct(1.0));
+  std::printf("  of which queued (us) median %.0f, p90 %.0f, p99 %.0f\n", pct_of(queue, 0.5), pct_of(queue, 0.9),
+              pct_of(queue, 0.99));
   std::printf("start failures        %ld\n", failures.load());
   std::error_code ec;
   std::filesystem::remove_all(root, ec);

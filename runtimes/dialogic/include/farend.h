@@ -71,6 +71,10 @@ long long qrvlx_farend_event_time_ms(void);
  * now (diagnostics for benchmarks). */
 long long qrvlx_farend_event_latency_ns(void);
 
+/* Inside an event handler: real nanoseconds the event waited in the runtime's queue
+ * (the part of the latency after the runtime noticed the event). */
+long long qrvlx_farend_event_queue_ns(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -449,3 +449,8 @@ DLGSIM_API long long qrvlx_farend_event_latency_ns(void) {
 DLGSIM_API long long qrvlx_farend_event_time_ms(void) {
   return have_current_event ? current_event.at / 1000 : -1;
 }
+
+DLGSIM_API long long qrvlx_farend_event_queue_ns(void) {
+  if (!have_current_event) return -1;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(RealClock::now() - current_event.posted).count();
+}

@@ -61,7 +61,12 @@ Runtime::Runtime() : scale_(ScaleFromEnvironment()), base_real_(RealClock::now()
   std::thread([this] { EventLoop(); }).detach();
 }
 
+// While a timer runs, the simulated clock reads the moment the timer was due: what it
+// does happens at that moment even when the machine was slow to run it.
+thread_local SimTime timer_time = -1;
+
 SimTime Runtime::Now() const {
+  if (timer_time >= 0) return timer_time;
   auto real = RealClock::now() - base_real_;
   double us = std::chrono::duration<double, std::micro>(real).count() * scale_;
   return base_sim_ + static_cast<SimTime>(us);
@@ -106,7 +111,9 @@ void Runtime::SchedulerLoop() {
     // Run everything due. A timer callback may add timers; those due now run too.
     Timer t = timers_.top();
     timers_.pop();
+    timer_time = t.at;
     t.fn();
+    timer_time = -1;
   }
 }
 
@@ -118,6 +125,7 @@ void Runtime::Post(long dev, long type, const void* data, std::size_t len, SimTi
                              static_cast<const std::uint8_t*>(data) + len);
   e.at = due;
   e.due = RealAt(due);
+  e.posted = RealClock::now();
   events_.push_back(std::move(e));
   event_cv_.notify_one();
 }

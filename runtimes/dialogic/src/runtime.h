@@ -105,7 +105,6 @@ struct Op {
   SimTime anchor_t = 0;
   double anchor_bytes = 0;
   long moved = 0;                    // bytes transferred (played to the line or recorded)
-  std::vector<std::uint8_t> ahead;   // played bytes read but not yet heard
   std::uint64_t eod_version = 0, sil_version = 0, idd_version = 0;
   int capture_fd = -1;
   std::string capture_name;
@@ -131,6 +130,10 @@ struct Voice {
   std::unique_ptr<Op> op;
   long termmsk = 0, trcount = 0, cpterm = 0, conntype = 0, cperror = 0;
   long state = CS_IDLE;  // ATDX_STATE
+  // Played bytes read but not yet heard, from ahead_pos on. Kept with the channel so
+  // that its memory serves every play.
+  std::vector<std::uint8_t> ahead;
+  std::size_t ahead_pos = 0;
   std::vector<ToneTemplate> tones;
   DX_SVMT speed{}, volume{};
   int speed_pos = 0, volume_pos = 0;
@@ -207,6 +210,7 @@ struct Event {
   std::vector<std::uint8_t> data;
   SimTime at = 0;  // simulated time the event happened
   RealClock::time_point due;
+  RealClock::time_point posted;  // when the runtime queued it
 };
 
 struct Handler {

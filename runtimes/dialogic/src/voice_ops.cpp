@@ -215,33 +215,43 @@ bool Transfer(Voice* v, SimTime t) {
   long due = BytesAt(op, t);
   if (op.play) {
     // Keep a slice read ahead so that the end of the source is known in time.
+    std::vector<std::uint8_t>& ahead = v->ahead;
+    std::size_t& pos = v->ahead_pos;
     long lookahead = static_cast<long>(op.rate * 2) + 64;
-    long have = op.moved + static_cast<long>(op.ahead.size());
+    long have = op.moved + static_cast<long>(ahead.size() - pos);
     if (!op.source_ended && have < due + lookahead) {
+      if (pos > 0) {
+        ahead.erase(ahead.begin(), ahead.begin() + static_cast<long>(pos));
+        pos = 0;
+      }
       long want = due + lookahead - have;
-      std::size_t old = op.ahead.size();
-      op.ahead.resize(old + static_cast<std::size_t>(want));
-      long got = ReadSource(v, op, op.ahead.data() + old, want);
+      std::size_t old = ahead.size();
+      ahead.resize(old + static_cast<std::size_t>(want));
+      long got = ReadSource(v, op, ahead.data() + old, want);
       if (got < 0) return false;  // the operation ended while the application read
-      op.ahead.resize(old + static_cast<std::size_t>(got));
+      ahead.resize(old + static_cast<std::size_t>(got));
       if (got < want) {
         op.source_ended = true;
-        op.total = op.moved + static_cast<long>(op.ahead.size());
+        op.total = op.moved + static_cast<long>(ahead.size());
         ScheduleEod(v);
         due = std::min(due, op.total);
       }
     }
-    long n = std::min<long>(due - op.moved, static_cast<long>(op.ahead.size()));
+    long n = std::min<long>(due - op.moved, static_cast<long>(ahead.size() - pos));
     if (n > 0) {
-      WriteCapture(op, op.ahead.data(), n);
-      op.ahead.erase(op.ahead.begin(), op.ahead.begin() + n);
+      WriteCapture(op, ahead.data() + pos, n);
+      pos += static_cast<std::size_t>(n);
       op.moved += n;
     }
   } else if (op.record) {
     long n = due - op.moved;
     if (n > 0) {
       Line* line = R().LineOfVoice(v);
-      std::vector<std::uint8_t> buf(static_cast<std::size_t>(n), op.fmt.SilenceByte());
+      // One scratch buffer per thread: fresh allocations of this size cost page faults.
+      thread_local std::vector<std::uint8_t> scratch;
+      if (scratch.size() < static_cast<std::size_t>(n)) scratch.resize(static_cast<std::size_t>(n));
+      std::uint8_t* buf = scratch.data();
+      std::memset(buf, op.fmt.SilenceByte(), static_cast<std::size_t>(n));
       if (line != nullptr && !line->speech.empty()) {
         // Only the bytes that overlap the caller's speech need working out one by one.
         double from = static_cast<double>(line->speech_start - op.start) * op.rate / 1e6 - 1;
@@ -252,12 +262,12 @@ bool Transfer(Voice* v, SimTime t) {
       }
       const Segment& s = op.segs.front();
       if (s.type == IO_UIO) {
-        if (R().uio.u_write) R().uio.u_write(s.fd, reinterpret_cast<char*>(buf.data()), static_cast<unsigned>(n));
+        if (R().uio.u_write) R().uio.u_write(s.fd, reinterpret_cast<char*>(buf), static_cast<unsigned>(n));
       } else if (s.type == IO_MEM) {
-        std::memcpy(s.buf + op.moved, buf.data(), static_cast<std::size_t>(n));
+        std::memcpy(s.buf + op.moved, buf, static_cast<std::size_t>(n));
       } else {
         long at = s.offset + (op.wave_header_at >= 0 ? kWaveHeaderSize : 0) + op.moved;
-        if (pwrite(s.fd, buf.data(), static_cast<std::size_t>(n), at) < 0) {
+        if (pwrite(s.fd, buf, static_cast<std::size_t>(n), at) < 0) {
           // A failing disk ends the recording; what was written stays.
           op.total = op.moved;
           return true;
@@ -538,6 +548,8 @@ int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
       }
     }
     op->anchor_t = op->start;
+    v->ahead.clear();
+    v->ahead_pos = 0;
   } else if (kind == TDX_GETDIG) {
     op->digitp = digits;
   } else if (kind == TDX_DIAL || kind == TDX_CALLP) {
