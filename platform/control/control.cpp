@@ -203,6 +203,11 @@ bool Control::FireEvent(DISPID dispid, std::vector<Variant> args) {
   last_event_error_.clear();
   const EventInfo* event = FindEvent(dispid);
   if (event == nullptr || container_ == nullptr) return false;
+  // Arguments reach the application with the declared types.
+  for (std::size_t i = 0; i < args.size() && i < event->params.size(); ++i) {
+    if (args[i].IsByRef()) continue;
+    if (auto v = Coerce(args[i], event->params[i])) args[i] = std::move(*v);
+  }
   return container_->DeliverEvent(*this, *event, args, &last_event_error_);
 }
 

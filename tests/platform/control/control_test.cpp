@@ -49,7 +49,12 @@ class SampleCtrl : public Control {
                                Variant::Ref(&broadcast)});
                  return Variant(broadcast ? std::string("(broadcast)") : reply);
                }});
+    AddMethod({14, "Bits", {}, [this](std::span<Variant>) {
+                 FireEvent(11, {Variant(std::int16_t{3}), Variant("12")});
+                 return Variant();
+               }});
     AddEvent({1, "IncomingCall", {}});
+    AddEvent({11, "BitTransition", {VT_I4, VT_I4}});
     AddEvent({6, "Request", {VT_BSTR | VT_BYREF, VT_BSTR | VT_BYREF, VT_BSTR | VT_BYREF, VT_BOOL | VT_BYREF}});
   }
 
@@ -196,7 +201,13 @@ TEST(Control, MethodsEventsExceptionsAndTheHiddenWindow) {
   // Events reach the application; by-reference arguments carry its answer back.
   ASSERT_TRUE(ctl->Call("Ring"));
   EXPECT_EQ(ctl->Call("Ask", {Variant("hello")})->ToString(), "reply to hello");
-  EXPECT_EQ(events, (std::vector<std::string>{"Line1.IncomingCall", "Line1.Request"}));
+  std::vector<VARTYPE> bit_types;
+  form.OnEvent("Line1", "BitTransition", [&](std::span<Variant> args) {
+    for (const Variant& a : args) bit_types.push_back(a.vt());
+  });
+  ASSERT_TRUE(ctl->Call("Bits"));
+  EXPECT_EQ(bit_types, (std::vector<VARTYPE>{VT_I4, VT_I4}));  // typed as declared
+  EXPECT_EQ(events, (std::vector<std::string>{"Line1.IncomingCall", "Line1.Request", "Line1.BitTransition"}));
 
   // A throwing handler does not unwind through the control.
   form.OnEvent("Line1", "IncomingCall", [](std::span<Variant>) { throw std::runtime_error("handler broke"); });
