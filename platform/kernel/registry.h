@@ -9,7 +9,8 @@
 // The Windows-shaped calls (RegOpenKeyA, RegCreateKeyExA, RegQueryValueExA, ...)
 // take and return HKEY handles and LONG error codes, as the system's code expects;
 // the predefined roots are HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE
-// and HKEY_USERS. Key paths use "\" between names.
+// and HKEY_USERS. Key paths use "\" between names. The codes compare with the
+// ERROR_* constants of last_error.h as well as with those of namespace reg.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +21,11 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/kernel/last_error.h"
+
 namespace platform {
 
 using LONG = std::int32_t;
-using DWORD = std::uint32_t;
 using BYTE = std::uint8_t;
 struct HKEY__;
 using HKEY = HKEY__*;
