@@ -83,6 +83,7 @@ struct Segment {
 // What a thread waiting for a synchronous operation watches.
 struct SyncState {
   bool done = false;
+  bool failed = false;
 };
 
 // The running operation of a voice channel.
@@ -100,6 +101,7 @@ struct Op {
   std::size_t seg = 0;
   long seg_done = 0;
   bool source_ended = false;
+  int io_errno = 0;  // a read or write of the data failed: the operation ends in TDX_ERROR
   long total = -1;  // bytes the source holds, when known
   double rate = 0;  // bytes per simulated second, speed included
   SimTime anchor_t = 0;

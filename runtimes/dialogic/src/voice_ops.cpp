@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -171,7 +172,10 @@ long ReadSource(Voice* v, Op& op, std::uint8_t* buf, long n) {
         std::memcpy(buf + got, tmp.data(), static_cast<std::size_t>(r));
       } else {
         r = pread(s.fd, buf + got, static_cast<std::size_t>(want), s.offset + op.seg_done);
-        if (r < 0) r = 0;
+        if (r < 0) {
+          op.io_errno = errno;
+          r = 0;
+        }
       }
     }
     if (r > 0) {
@@ -268,7 +272,8 @@ bool Transfer(Voice* v, SimTime t) {
       } else {
         long at = s.offset + (op.wave_header_at >= 0 ? kWaveHeaderSize : 0) + op.moved;
         if (pwrite(s.fd, buf, static_cast<std::size_t>(n), at) < 0) {
-          // A failing disk ends the recording; what was written stays.
+          // What was written stays; the operation ends in an error.
+          op.io_errno = errno;
           op.total = op.moved;
           return true;
         }
@@ -290,6 +295,10 @@ void Pump(Voice* v, std::uint64_t id) {
   SimTime now = R().Now();
   if (!Transfer(v, now)) return;
   if (!v->op || v->op->id != id) return;
+  if (v->op->record && v->op->io_errno != 0) {
+    Finish(v, TM_ERROR, now);
+    return;
+  }
   R().At(now + PumpInterval(), [v, id] { Pump(v, id); });
 }
 
@@ -411,7 +420,14 @@ void Finish(Voice* v, long termmsk, SimTime at) {
   std::unique_ptr<Op> done = std::move(v->op);
   if (done->sync) {
     done->sync->done = true;
+    done->sync->failed = done->io_errno != 0;
+    if (done->sync->failed) v->termmsk = TM_ERROR;
     R().sync_cv.notify_all();
+  } else if (done->io_errno != 0) {
+    if (Device* d = R().Dev(done->handle)) Fail(d, EDX_SYSTEM);
+    v->termmsk = TM_ERROR;
+    std::uint32_t data = static_cast<std::uint32_t>(done->io_errno);
+    R().Post(done->handle, TDX_ERROR, &data, sizeof data, at);
   } else {
     PostCompletion(v, *done, at);
   }
@@ -640,6 +656,7 @@ int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
     std::unique_lock<std::mutex> lock(R().mu, std::adopt_lock);
     R().sync_cv.wait(lock, [&] { return sync->done; });
     lock.release();
+    if (sync->failed) return Fail(d, EDX_SYSTEM);
   }
   if (kind == TDX_GETDIG && !(mode & EV_ASYNC)) return static_cast<int>(v->trcount);
   return 0;

@@ -270,3 +270,23 @@ TEST_F(SimTest, SecondOperationOnABusyChannelFailsWithError9) {
   WaitEvent(dev, TDX_PLAY);
   dx_close(dev);
 }
+
+TEST_F(SimTest, AFailingWriteEndsTheRecordingInAnErrorEvent) {
+  int dev = dx_open("dxxxB1C2", 0);
+  auto path = MakeFile("readonly.vox", 10);
+  Fd f(open(path.c_str(), O_RDONLY));  // writes to it fail
+  DX_IOTT iott{};
+  iott.io_type = IO_DEV | IO_EOT;
+  iott.io_fhandle = f.fd;
+  iott.io_length = -1;
+  std::vector<DV_TPT> tpt{Term(DX_MAXTIME, 10, TF_MAXTIME)};
+  ASSERT_EQ(dx_rec(dev, &iott, Table(tpt), RM_SR8 | EV_ASYNC), 0);
+  SeenEvent e = WaitEvent(dev, TDX_ERROR);
+  EXPECT_EQ(ATDX_TERMMSK(dev), TM_ERROR);
+  EXPECT_EQ(ATDV_LASTERR(dev), EDX_SYSTEM);
+  EXPECT_TRUE(NoEvent(dev, TDX_RECORD));
+  // Synchronously, the call itself fails.
+  EXPECT_EQ(dx_rec(dev, &iott, Table(tpt), RM_SR8 | EV_SYNC), -1);
+  EXPECT_EQ(ATDV_LASTERR(dev), EDX_SYSTEM);
+  dx_close(dev);
+}
