@@ -100,6 +100,9 @@ std::size_t BuildRun(PhraseLine& line, const PromptFileRegistry& prompts, Phrase
         continue;
       }
       const IpfDirEntry* entry = ipf->Prompt(el.prompt);
+      // An entry whose offset or length does not fit a region (an offset read as -1
+      // would end the list early) names no playable prompt.
+      if (entry && (entry->offset > INT32_MAX || entry->length > INT32_MAX)) entry = nullptr;
       if (!entry) {
         report(kErrBadPromptNr, Sprintf("IPF%c.%d: invalid prompt nr", el.ipf, el.prompt));
         continue;

@@ -129,6 +129,19 @@ TEST_F(PhrasePlayerTest, FaultyElementsAreSkippedAndTheRestPlays) {
                                                "20068 IPFA.21: invalid prompt nr"}));
   EXPECT_EQ(OpenDescriptors(), before);  // every handle of a run is closed after it
 
+  // A directory entry past what a region can carry is refused, not sent as the end.
+  qrvlx::IpfHeader h;
+  h.entryCount = h.promptCount = 2;
+  h.digRate = 8000;
+  const auto header = qrvlx::EncodeIpfHeader(h);
+  std::vector<std::uint8_t> bad(header.begin(), header.end());
+  bad.insert(bad.end(), {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0, 48, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0});
+  bad.insert(bad.end(), {'C', '.', '2'});
+  phrases_test::WriteBytes(dir_.path() / "C.ipf", bad);
+  ASSERT_EQ(registry_.Declare('C', (dir_.path() / "C.ipf").string()), 0);
+  EXPECT_EQ(Play("C.1;C.2", 1), "[1: C.2]");
+  EXPECT_EQ(errors_, std::vector<std::string>{"20068 IPFC.1: invalid prompt nr"});
+
   EXPECT_EQ(Play("f1.vox;A.1;a.vox", 1), "");
   EXPECT_EQ(errors_, std::vector<std::string>{"30038 Bad phrase: Please check the syntax of your phrase."});
   EXPECT_EQ(Play("A.1;x=y", 1), "");
