@@ -172,17 +172,20 @@ void DispatchCst(Kind kind, const EventInfo& ev) {
     qrvlx::PostEvent(ev.line, qrvlx::kEventTelephony, TDX_CST, cst.cst_event, cst.cst_data, Now());
 }
 
-// The end of every completion: reason in the log, termination, Telephony event.
+// The end of every completion: reason in the log, Telephony event, record dump, and the
+// termination last: once it is set the waiting control may go on and release the
+// line, so the handler touches the record no more after it.
 void Complete(const EventInfo& ev, int mask_device) {
   const qrvlx::ScChan& ch = *qrvlx::Chan(ev.line);
   const long mask = ATDX_TERMMSK(mask_device);
   if (ch.LogLevel != 0) LogPrintf("%s\n", TermMaskText(mask).c_str());
-  qrvlx::SetTermEvent(ev.line, static_cast<int>(ev.type), static_cast<int>(mask));
   if (ch.TelephonyEventsEnabled != 0) {
     long first_word = 0;
     if (ev.data != nullptr) first_word = *static_cast<const std::int32_t*>(ev.data);
     qrvlx::PostEvent(ev.line, qrvlx::kEventTelephony, ev.type, first_word, mask, Now());
   }
+  DumpWhenForced(ev.line);
+  qrvlx::SetTermEvent(ev.line, static_cast<int>(ev.type), static_cast<int>(mask));
 }
 
 const char* VoiceEventName(long type) {
@@ -232,7 +235,6 @@ long HandleVoiceEvent(Kind kind, const EventInfo& ev) {
       break;
   }
   Complete(ev, static_cast<int>(ev.dev));
-  DumpWhenForced(ev.line);
   return 1;
 }
 
@@ -329,7 +331,6 @@ long DtiEventHandler(unsigned long) {
     LogPrintf("@D %-13s", name != nullptr ? name : "Unknown Event");
   }
   Complete(ev, static_cast<int>(ev.dev));
-  DumpWhenForced(ev.line);
   return 1;
 }
 

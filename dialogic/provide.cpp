@@ -1,10 +1,13 @@
 // Hands the Dialogic back end's operations to the "Win32" and "IPLink" tables.
 #include "channels/scchan.h"
 #include "channels/term_event.h"
+#include "dialogic/dial_hook.h"
 #include "dialogic/dialogic.h"
 #include "dialogic/digits.h"
 #include "dialogic/dx_error.h"
 #include "dialogic/dx_runtime.h"
+#include "dialogic/play_record.h"
+#include "dialogic/tone_sv.h"
 
 namespace dialogic {
 
@@ -30,6 +33,31 @@ void Fill(qrvlx::DxApi& api) {
   api.MFDisable = MFDisable;
   api.ClearDigits = ClearDigits;
   api.GetNrDigits = GetNrDigits;
+  api.GetDigits = GetDigits;
+  api.PlayFile = PlayFile;
+  api.PlayWave = PlayWave;
+  api.PlayFileList = PlayFileList;
+  api.RecordFile = RecordFile;
+  api.RecordWave = RecordWave;
+  api.RecordCallers = RecordCallers;
+  api.PlayReachedEnd = PlayReachedEnd;
+  api.PlayStoppedByDigit = PlayStoppedByDigit;
+  api.PlayTone = PlayTone;
+  api.SetPlaySpeed = SetPlaySpeed;
+  api.SetPlayVolume = SetPlayVolume;
+  api.ResetSV = ResetSV;
+  api.ClearSV = ClearSV;
+  api.SetSVDigits = SetSVDigits;
+  api.HasSpeedVolume = HasSpeedVolume;
+  api.GetHookState = GetHookState;
+}
+
+// Operations whose IPLink form needs the VoIP layer's calls: the board form serves
+// only the "Win32" table.
+void FillBoardOnly(qrvlx::DxApi& api) {
+  api.Dial = Dial;
+  api.DialWithCPA = DialWithCPA;
+  api.SetHookState = SetHookState;
 }
 
 }  // namespace
@@ -38,6 +66,7 @@ void ProvideDialogicOperations() {
   qrvlx::DxApi win32{};
   win32.Name = qrvlx::kWin32ApiName;
   Fill(win32);
+  FillBoardOnly(win32);
   qrvlx::ProvideOperations(win32);
 
   qrvlx::DxApi iplink{};

@@ -84,7 +84,16 @@ std::string FarEnd(const std::string& command) {
 void StartLines() {
   ResetSettings();
   qrvlx::ResetDxApiTables();
-  qrvlx::DialAlloc();
+  // One table for the whole program: the runtime's event thread may still be on its
+  // way out of a handler when a test ends, so the records stay alive; the fields the
+  // tests change are put back.
+  if (qrvlx::ScChanTable == nullptr) qrvlx::DialAlloc();
+  for (int line = 1; line <= 8; ++line) {
+    qrvlx::ScChan& ch = *qrvlx::Chan(line);
+    ch.HangupDetected = ch.HangupErrorPending = ch.AsyncMode = ch.TelephonyEventsEnabled = 0;
+    ch.AbortPending = ch.HookState = 0;
+    qrvlx::SetDxApi(qrvlx::kUndefinedApiName, line);
+  }
   FarEnd("RESET");
   config::DeviceMap& map = config::TheDeviceMap();
   map.Clear();
@@ -102,10 +111,7 @@ void StartLines() {
   dialogic::ProvideDialogicOperations();
 }
 
-void StopLines() {
-  config::TheDeviceMap().Clear();
-  qrvlx::DialDeAlloc();
-}
+void StopLines() { config::TheDeviceMap().Clear(); }
 
 unsigned AssignLine(Owner& owner, int line) {
   qrvlx::SetTelephonyType(qrvlx::kTelephonyWin32, &owner, line);
