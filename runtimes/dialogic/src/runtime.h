@@ -101,7 +101,10 @@ struct Op {
   std::size_t seg = 0;
   long seg_done = 0;
   bool source_ended = false;
-  int io_errno = 0;  // a read or write of the data failed: the operation ends in TDX_ERROR
+  int io_errno = 0;
+  // A synchronous play through the application's read function: the calling thread
+  // reads the data while it waits, so the application sees its reads on that thread.
+  bool caller_reads = false;  // a read or write of the data failed: the operation ends in TDX_ERROR
   long total = -1;  // bytes the source holds, when known
   double rate = 0;  // bytes per simulated second, speed included
   SimTime anchor_t = 0;

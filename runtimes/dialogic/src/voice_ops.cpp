@@ -213,33 +213,45 @@ std::uint8_t HeardByte(Line* line, const Op& op, long index) {
   return i < line->speech.size() ? line->speech[i] : op.fmt.SilenceByte();
 }
 
+// Keeps a slice of the play source read ahead of what is due, so that the end of the
+// source is known in time. False when the operation ended while the application read.
+bool ReadAhead(Voice* v, long due) {
+  Op& op = *v->op;
+  std::vector<std::uint8_t>& ahead = v->ahead;
+  std::size_t& pos = v->ahead_pos;
+  long lookahead = static_cast<long>(op.rate * 2) + 64;
+  long have = op.moved + static_cast<long>(ahead.size() - pos);
+  if (op.source_ended || have >= due + lookahead) return true;
+  if (pos > 0) {
+    ahead.erase(ahead.begin(), ahead.begin() + static_cast<long>(pos));
+    pos = 0;
+  }
+  long want = due + lookahead - have;
+  // Read into a buffer of this thread: the runtime's lock may be let go meanwhile, and
+  // the data becomes part of the play only once it is complete.
+  thread_local std::vector<std::uint8_t> chunk;
+  if (chunk.size() < static_cast<std::size_t>(want)) chunk.resize(static_cast<std::size_t>(want));
+  long got = ReadSource(v, op, chunk.data(), want);
+  if (got < 0) return false;
+  ahead.insert(ahead.end(), chunk.begin(), chunk.begin() + got);
+  if (got < want) {
+    op.source_ended = true;
+    op.total = op.moved + static_cast<long>(ahead.size());
+    ScheduleEod(v);
+  }
+  return true;
+}
+
 // Moves the data due at time t.
 bool Transfer(Voice* v, SimTime t) {
   Op& op = *v->op;
   long due = BytesAt(op, t);
   if (op.play) {
-    // Keep a slice read ahead so that the end of the source is known in time.
     std::vector<std::uint8_t>& ahead = v->ahead;
     std::size_t& pos = v->ahead_pos;
-    long lookahead = static_cast<long>(op.rate * 2) + 64;
-    long have = op.moved + static_cast<long>(ahead.size() - pos);
-    if (!op.source_ended && have < due + lookahead) {
-      if (pos > 0) {
-        ahead.erase(ahead.begin(), ahead.begin() + static_cast<long>(pos));
-        pos = 0;
-      }
-      long want = due + lookahead - have;
-      std::size_t old = ahead.size();
-      ahead.resize(old + static_cast<std::size_t>(want));
-      long got = ReadSource(v, op, ahead.data() + old, want);
-      if (got < 0) return false;  // the operation ended while the application read
-      ahead.resize(old + static_cast<std::size_t>(got));
-      if (got < want) {
-        op.source_ended = true;
-        op.total = op.moved + static_cast<long>(ahead.size());
-        ScheduleEod(v);
-        due = std::min(due, op.total);
-      }
+    if (!op.caller_reads) {
+      if (!ReadAhead(v, due)) return false;
+      if (op.total >= 0) due = std::min(due, op.total);
     }
     long n = std::min<long>(due - op.moved, static_cast<long>(ahead.size() - pos));
     if (n > 0) {
@@ -542,6 +554,8 @@ int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
       }
     }
     if (op->play) {
+      op->caller_reads = op->sync != nullptr &&
+                         std::any_of(op->segs.begin(), op->segs.end(), [](const Segment& g) { return g.type == IO_UIO; });
       long total = 0;
       for (const Segment& s : op->segs) {
         if (s.type == IO_UIO) { total = -1; break; }
@@ -654,7 +668,19 @@ int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
     // Synchronous: wait for the end; no event is delivered.
     auto sync = v->op->sync;
     std::unique_lock<std::mutex> lock(R().mu, std::adopt_lock);
-    R().sync_cv.wait(lock, [&] { return sync->done; });
+    if (v->op->caller_reads) {
+      // Read the application's data on this thread, a slice ahead of the play.
+      std::unique_lock<std::mutex>* outer = scheduler_lock;
+      scheduler_lock = &lock;
+      while (!sync->done) {
+        if (v->op && v->op->id == id) ReadAhead(v, BytesAt(*v->op, R().Now()));
+        if (sync->done) break;
+        R().sync_cv.wait_until(lock, R().RealAt(R().Now() + 1'000'000), [&] { return sync->done; });
+      }
+      scheduler_lock = outer;
+    } else {
+      R().sync_cv.wait(lock, [&] { return sync->done; });
+    }
     lock.release();
     if (sync->failed) return Fail(d, EDX_SYSTEM);
   }

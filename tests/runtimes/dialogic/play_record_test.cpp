@@ -290,3 +290,39 @@ TEST_F(SimTest, AFailingWriteEndsTheRecordingInAnErrorEvent) {
   EXPECT_EQ(ATDV_LASTERR(dev), EDX_SYSTEM);
   dx_close(dev);
 }
+
+namespace {
+
+std::thread::id reader_thread;
+int reads_elsewhere = 0;
+std::size_t served = 0;
+
+int UioRead(int, char* ptr, unsigned cnt) {
+  if (std::this_thread::get_id() != reader_thread) ++reads_elsewhere;
+  std::size_t n = std::min<std::size_t>(cnt, 3000 - served);
+  for (std::size_t i = 0; i < n; ++i) ptr[i] = static_cast<char>((served + i) & 0x7F);
+  served += n;
+  return static_cast<int>(n);
+}
+int UioWrite(int, char*, unsigned) { return -1; }
+long UioSeek(int, long offset, int) { return offset; }
+
+}  // namespace
+
+TEST_F(SimTest, SynchronousUserIoPlayReadsOnTheCallingThread) {
+  int dev = dx_open("dxxxB1C3", 0);
+  ASSERT_EQ(dx_setuio(DX_UIO{UioRead, UioWrite, UioSeek}), 0);
+  reader_thread = std::this_thread::get_id();
+  DX_IOTT iott{};
+  iott.io_type = IO_UIO | IO_EOT;
+  iott.io_fhandle = 77;
+  iott.io_length = -1;
+  std::vector<DV_TPT> tpt{Term(DX_MAXDTMF, 1, TF_MAXDTMF)};
+  DX_XPB xpb{FILE_FORMAT_VOX, DATA_FORMAT_MULAW, DRT_8KHZ, 8};
+  ASSERT_EQ(dx_playiottdata(dev, &iott, Table(tpt), &xpb, EV_SYNC), 0);
+  EXPECT_EQ(ATDX_TERMMSK(dev), TM_EOD);
+  EXPECT_EQ(ATDX_TRCOUNT(dev), 3000);
+  EXPECT_EQ(served, 3000u);
+  EXPECT_EQ(reads_elsewhere, 0);
+  dx_close(dev);
+}
