@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <utility>
 
 #include "platform/kernel/root.h"
@@ -30,13 +31,21 @@ bool LockByte(int fd, short type, off_t byte, bool wait) {
   return true;
 }
 
-// True when `fd` is still the object that `object` names (a closer may have
-// unlinked it between our shm_open and our gate lock).
-bool StillNamed(int fd, const std::string& object) {
+// The backing file of a named block: inside the machine root, so that whatever a
+// crashed last holder leaves behind stays within the root (and goes with it).
+std::string BackingPath(std::string_view kind, std::string_view name) {
+  std::filesystem::path dir = MachineRoot() / "kernel";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);  // a failure shows in the open
+  return (dir / KernelObjectName(kind, name)).string();
+}
+
+// True when `fd` is still the file that `path` names (a closer may have unlinked
+// it between our open and our gate lock).
+bool StillNamed(int fd, const std::string& path) {
   struct stat by_fd{};
   struct stat by_name{};
   if (fstat(fd, &by_fd) != 0) return false;
-  std::string path = "/dev/shm" + object;
   if (stat(path.c_str(), &by_name) != 0) return false;
   return by_fd.st_ino == by_name.st_ino && by_fd.st_dev == by_name.st_dev;
 }
@@ -89,14 +98,13 @@ std::expected<SharedMemory, DWORD> SharedMemory::OpenImpl(std::string_view name,
     SetLastError(ERROR_INVALID_PARAMETER);
     return std::unexpected(ERROR_INVALID_PARAMETER);
   }
-  std::string object = "/";
-  object += KernelObjectName(kind, name);
+  std::string object = BackingPath(kind, name);
   auto fail = [](int fd, int err) -> std::unexpected<DWORD> {
     if (fd >= 0) ::close(fd);
     return std::unexpected(SetLastErrorFromErrno(err));
   };
   for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = shm_open(object.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    int fd = ::open(object.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
     if (fd < 0) return fail(-1, errno);
     if (!LockByte(fd, F_WRLCK, kGateByte, true)) return fail(fd, errno);
     if (!StillNamed(fd, object)) {  // removed by its last closer meanwhile: again
@@ -106,7 +114,7 @@ std::expected<SharedMemory, DWORD> SharedMemory::OpenImpl(std::string_view name,
     bool alone = LockByte(fd, F_WRLCK, kUsersByte, false);
     if (alone && !create) {
       // A leftover of a crashed process that nobody holds: it does not exist.
-      shm_unlink(object.c_str());
+      ::unlink(object.c_str());
       ::close(fd);
       SetLastError(ERROR_FILE_NOT_FOUND);
       return std::unexpected(ERROR_FILE_NOT_FOUND);
@@ -149,7 +157,7 @@ DWORD SharedMemory::close() {
   if (LockByte(fd_, F_WRLCK, kGateByte, true)) {
     // Last handle anywhere: the name goes, so the next opener starts afresh.
     if (LockByte(fd_, F_WRLCK, kUsersByte, false) && StillNamed(fd_, object_)) {
-      shm_unlink(object_.c_str());
+      ::unlink(object_.c_str());
     }
   }
   if (::close(fd_) != 0 && result == ERROR_SUCCESS) result = ErrorFromErrno(errno);

@@ -5,8 +5,9 @@
 // contents vanish when the last handle anywhere closes, a crashed process
 // included, so nothing stale survives into the next user.
 //
-// How: a POSIX shared-memory object named by KernelObjectName("shm", name) carries
-// two open-file-description locks: byte 0 is a gate held briefly while a handle is
+// How: a file in the machine root's "kernel" folder, named by
+// KernelObjectName(kind, name) and mapped shared, carries two
+// open-file-description locks: byte 0 is a gate held briefly while a handle is
 // opened or closed, byte 1 is read-locked by every open handle. An opener that can
 // write-lock byte 1 is alone, so it (re)initialises the block; a closer that can is
 // the last, so it unlinks the name. The kernel drops the locks of a dead process.
@@ -68,7 +69,7 @@ class SharedMemory {
   void* data_ = nullptr;
   std::size_t size_ = 0;
   bool created_ = false;
-  std::string object_;  // the POSIX object name, with its leading '/'
+  std::string object_;  // the backing file
 };
 
 }  // namespace platform
