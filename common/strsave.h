@@ -6,5 +6,6 @@
 // made, shows error box 30002 and returns "<<out of memory>>".
 const char* Strsave(const char* text);
 
-// Frees every copy made by Strsave.
+// Frees every copy made by Strsave. Text settings point into the store: the last
+// stop calls ResetSettings (common/readprof.h) before this.
 void StrFreeAll();
