@@ -38,7 +38,8 @@ int Connect() {
 
 // Sends one command and prints its reply; false when the connection is gone.
 bool Exchange(int fd, const std::string& command, bool& ok) {
-  std::string line = command + "\n";
+  std::string line = command;
+  line.push_back('\n');
   if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
   std::string reply;
   char c;
@@ -56,9 +57,15 @@ bool Exchange(int fd, const std::string& command, bool& ok) {
 std::string Quote(const char* arg) {
   std::string s = arg;
   if (s.find_first_of(" \t") == std::string::npos) return s;
+  // Quote the value (or the whole word) so that the far end reads it as one.
   auto eq = s.find('=');
-  if (eq != std::string::npos) return s.substr(0, eq + 1) + "\"" + s.substr(eq + 1) + "\"";
-  return "\"" + s + "\"";
+  std::size_t at = eq != std::string::npos ? eq + 1 : 0;
+  std::string quoted;
+  quoted.append(s, 0, at);
+  quoted.push_back('"');
+  quoted.append(s, at, std::string::npos);
+  quoted.push_back('"');
+  return quoted;
 }
 
 }  // namespace
@@ -82,7 +89,10 @@ int main(int argc, char** argv) {
   bool ok = true;
   if (argc > 1) {
     std::string command;
-    for (int i = 1; i < argc; ++i) command += (i > 1 ? " " : "") + Quote(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+      if (i > 1) command.push_back(' ');
+      command.append(Quote(argv[i]));
+    }
     if (!Exchange(fd, command, ok)) ok = false;
   } else {
     std::string line;
