@@ -160,7 +160,9 @@ long ReadSource(Voice* v, Op& op, std::uint8_t* buf, long n) {
         r = want;
       } else if (s.type == IO_UIO) {
         auto fn = R().uio.u_read;
-        if (fn == nullptr) break;
+        // Only a thread that may let go of the runtime's lock calls the application: an
+        // operation stopped from elsewhere ends with the data already read.
+        if (fn == nullptr || scheduler_lock == nullptr) break;
         // The application's read function runs without the runtime's lock.
         std::uint64_t id = op.id;
         std::vector<char> tmp(static_cast<std::size_t>(want));
