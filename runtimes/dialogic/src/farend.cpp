@@ -363,10 +363,19 @@ void ServeClient(int fd) {
 }  // namespace
 
 std::string CaptureDir(Line* line) {
-  std::error_code ec;
-  auto dir = RootDir() / "farend" / ("line" + std::to_string(line->number));
-  std::filesystem::create_directories(dir, ec);
-  return ec ? std::string() : dir.string();
+  // Worked out once per line and machine root: captures are made while the runtime's
+  // lock is held, and finding the root takes several system calls.
+  const char* env = std::getenv("QRVLX_ROOT");
+  std::string root_key = env != nullptr ? env : "";
+  if (line->capture_dir.empty() || line->capture_root != root_key) {
+    std::error_code ec;
+    auto dir = RootDir() / "farend" / ("line" + std::to_string(line->number));
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return std::string();
+    line->capture_dir = dir.string();
+    line->capture_root = root_key;
+  }
+  return line->capture_dir;
 }
 
 void CaptureLog(Line* line, const std::string& text) {

@@ -173,6 +173,7 @@ struct Line {
   bool sigmod_insert = true;
   std::map<unsigned long, long> params;
   int captures = 0;
+  std::string capture_dir, capture_root;  // where captures go, for which QRVLX_ROOT
   std::uint64_t gen = 0;  // ring sequence generation
 };
 
