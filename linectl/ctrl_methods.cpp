@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "config/device_map.h"
 #include "linectl/qrvlx_ctrl.h"
+#include "linectl/voice_methods.h"
 
 namespace qrvlx {
 
@@ -43,7 +44,11 @@ struct QrvlxTables {
   static void Add(CQrvlxCtrl& c);
 };
 
-void CQrvlxCtrl::AddMethods() { QrvlxTables::Add(*this); }
+// The voice methods replace the simple play, record and digit entries of the table.
+void CQrvlxCtrl::AddMethods() {
+  QrvlxTables::Add(*this);
+  AddVoiceMethods(*this);
+}
 
 void QrvlxTables::Add(CQrvlxCtrl& c) {
   auto method = [&c](platform::DISPID id, const char* name, std::vector<platform::VARTYPE> params,

@@ -76,6 +76,7 @@ class CQrvlxCtrl : public platform::Control, public LineOwner {
 
  private:
   friend struct QrvlxTables;
+  friend struct VoiceMethods;  // linectl/voice_methods.cpp
 
   void AddProperties();
   void AddMethods();

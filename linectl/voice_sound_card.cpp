@@ -1,0 +1,69 @@
+// The sound-card methods' side of the line control: only the control that selected
+// the sound card may play and record on it; the file is opened or created here,
+// handed to the sound-card engine and closed afterwards.
+#include "channels/dxapi.h"
+#include "channels/file_layer.h"
+#include "channels/line_owner.h"
+#include "linectl/instance.h"
+#include "linectl/voice_actions.h"
+#include "linectl/voice_args.h"
+
+namespace qrvlx::voice {
+
+namespace {
+
+// The sound card's files go through the operating system (the "Wave" record).
+constexpr int kSoundCardLine = 0;
+constexpr int kRecordMode = kFileReadWrite | 0x10;
+
+SoundCardEngine g_engine;
+
+Status CheckOwner(LineOwner* control) {
+  if (control == nullptr || SoundCardOwner() != control)
+    return static_cast<Status>(ReportError(control, kErrWaveNotAssigned, "WAVE device not assigned"));
+  return 0;
+}
+
+}  // namespace
+
+void SetSoundCardEngine(const SoundCardEngine& engine) { g_engine = engine; }
+
+Status PlayVoxOnWaveAction(LineOwner* control, const std::string& file, int fileType, long skipSecs, long offset) {
+  if (Status st = CheckOwner(control)) return st;
+  const long h = LineFileOpen(kSoundCardLine, file.c_str(), kFileRead | kFileShareReadWrite);
+  if (h < 0)
+    return static_cast<Status>(
+        ReportError(control, kErrOpen, "FileName=\"%s\" OPEN error %s", file.c_str(), FileOpenErrorText(h).c_str()));
+  const long skip = skipSecs > 0 ? skipSecs * BytesPerSecond(fileType) : 0;
+  (void)LineFileSeek(kSoundCardLine, h, skip + offset, kSeekSet);
+  const Status st = g_engine.PlayVox != nullptr ? g_engine.PlayVox(control, h, fileType)
+                                                : NotSupportedError(control, kSoundCardLine);
+  LineFileClose(kSoundCardLine, h);
+  return st;
+}
+
+Status PlayWaveOnWaveAction(LineOwner* control, const std::string& file) {
+  if (Status st = CheckOwner(control)) return st;
+  return g_engine.PlayWave != nullptr ? g_engine.PlayWave(control, file.c_str())
+                                      : NotSupportedError(control, kSoundCardLine);
+}
+
+Status RecordVoxOnWaveAction(LineOwner* control, const std::string& file, int maxSecs, int fileType) {
+  if (Status st = CheckOwner(control)) return st;
+  const long h = LineFileCreate(kSoundCardLine, file.c_str(), kRecordMode);
+  if (h < 0)
+    return static_cast<Status>(ReportError(control, kErrCreate, "FileName=\"%s\" CREATE error %s", file.c_str(),
+                                           FileOpenErrorText(h).c_str()));
+  const Status st = g_engine.RecordVox != nullptr ? g_engine.RecordVox(control, h, fileType, maxSecs)
+                                                  : NotSupportedError(control, kSoundCardLine);
+  LineFileClose(kSoundCardLine, h);
+  return st;
+}
+
+Status RecordWaveOnWaveAction(LineOwner* control, const std::string& file, int maxSecs, int fileType) {
+  if (Status st = CheckOwner(control)) return st;
+  return g_engine.RecordWave != nullptr ? g_engine.RecordWave(control, file.c_str(), maxSecs, fileType)
+                                        : NotSupportedError(control, kSoundCardLine);
+}
+
+}  // namespace qrvlx::voice

@@ -1,0 +1,58 @@
+// A form with one line control on line 1 of the simulated analog board, the far end
+// of that line, and helpers for files and for what the caller heard.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "linectl/qrvlx.h"
+#include "tests/support/test_main.h"
+
+namespace voice_test {
+
+using Bytes = std::vector<unsigned char>;
+using qrvlx::app::Value;
+
+// Runs one far-end command; the reply ("OK ..." or "ERR ...").
+std::string FarEnd(const std::string& command);
+// The simulated time of the far end, in milliseconds.
+long long FarEndNowMs();
+
+Bytes Pattern(std::size_t n, unsigned seed = 7);
+void Write(const std::filesystem::path& path, const Bytes& bytes);
+Bytes Read(const std::filesystem::path& path);
+// An 8-bit mono WAVE file of the format tag at the rate.
+Bytes Wave(const Bytes& data, unsigned rate, unsigned tag = 1);
+// The data chunk of a WAVE file (empty when it has none).
+Bytes DataChunk(const Bytes& file);
+
+class VoiceLine : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Rings line 1, waits for IncomingCall and takes the line off hook.
+  void Answer();
+  // Calls a method; the error number (0 for success) and, on success, the result.
+  int CallMethod(const std::string& method, std::vector<Value> args, Value* result = nullptr,
+                 std::string* errorText = nullptr);
+
+  // What the caller heard: the number of plays captured, the data of one (from 1),
+  // the capture log.
+  int Captures();
+  Bytes Capture(int n);
+  Bytes CaptureHeader(int n);  // the whole capture file
+  std::string CaptureLog();
+
+  std::unique_ptr<qrvlx::app::Form> form_;
+  qrvlx::app::Line* line_ = nullptr;
+  std::vector<std::string> events_;
+  testing_support::TempDir dir_;
+};
+
+}  // namespace voice_test
