@@ -8,6 +8,7 @@
 #include "channels/scchan.h"
 #include "channels/term_event.h"
 #include "common/log.h"
+#include "dialogic/caller_id.h"
 #include "dialogic/iplink_layer.h"
 
 namespace dialogic {
@@ -49,7 +50,10 @@ void IPLinkEventHandler(int device, int event, long reason) {
       ch.HookState = 0;
       // The call information items come with the VoIP layer; until then the caller is
       // reported without identity.
-      qrvlx::PostIncomingCall(line, nullptr, nullptr, nullptr);
+      {
+        const CallerIdentity id = NoCallerIdentity();
+        qrvlx::PostIncomingCall(line, id.Ani.c_str(), id.Dnis.c_str(), id.CallerName.c_str());
+      }
       break;
     case 2:
       ch.HangupErrorPending = 1;
