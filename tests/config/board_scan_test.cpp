@@ -1,5 +1,5 @@
-// The board scan over a simulated board set with analog, resource-only, T1, ISDN and
-// E1 boards, and the [DeviceScan] compare across two starts of real processes.
+// The board scan over a simulated board set with analog (one fax capable),
+// resource-only, T1, ISDN and E1 boards, and the [DeviceScan] compare across two starts of real processes.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kBoardSet =
     "[Voice1]\nChannels=4\nAnalog=1\n"
-    "[Voice2]\nChannels=4\nAnalog=1\n"
+    "[Voice2]\nChannels=4\nAnalog=1\nFax=1\n"
     "[Voice3]\nChannels=24\nAnalog=0\n"
     "[DTI1]\nTimeSlots=24\nMode=T1\n"
     "[DTI2]\nTimeSlots=23\nMode=ISDN\n"
@@ -56,7 +56,8 @@ TEST(BoardScan, BuildsTheMapFromTheBoards) {
   };
   const Expected expected[] = {
       {DEV_VOX, 1, 4, "dxxxB1"},   {DEV_LSI, 1, 4, "dxxxB1"},  {DEV_VOX, 5, 8, "dxxxB2"},
-      {DEV_LSI, 5, 8, "dxxxB2"},   {DEV_VOX, 9, 32, "dxxxB3"}, {DEV_DTI, 9, 32, "dtiB1"},
+      {DEV_LSI, 5, 8, "dxxxB2"},   {DEV_FAX, 5, 8, "dxxxB2"},  {DEV_VOX, 9, 32, "dxxxB3"},
+      {DEV_DTI, 9, 32, "dtiB1"},
       {DEV_ISDN, 33, 55, "dtiB2"}, {DEV_DTI, 56, 85, "dtiB3"},
   };
   ASSERT_EQ(map.Count, static_cast<int>(std::size(expected))) << DeviceMapDump(map);

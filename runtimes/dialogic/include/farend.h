@@ -44,7 +44,8 @@
  * SCALE changes it while running.
  *
  * The board set comes from <machine root>/windows/dialogic.ini, read at first use:
- *   [Voice1]  Channels=4  Analog=1      voice board dxxxB1 (Analog=0: resources only)
+ *   [Voice1]  Channels=4  Analog=1      voice board dxxxB1 (Analog=0: resources only;
+ *                                       Fax=1: its channels are fax capable too)
  *   [DTI1]    TimeSlots=24  Mode=T1     digital board dtiB1 (T1, E1 or ISDN)
  * Without the file: one analog voice board of four channels. */
 #ifndef QRVLX_DIALOGIC_FAREND_H

@@ -1,6 +1,6 @@
 /* Fax family of the Dialogic runtime. Only the channel-type query is used (by the
- * board scan); the simulated boards have no fax resources, so the fax library
- * exports nothing and every call fails through the binding layer. */
+ * board scan): ATFX_CHTYPE() of a voice channel gives DFS_FAX40 when its board was
+ * configured with fax resources (Fax=1 in the board set), and fails otherwise. */
 #ifndef QRVLX_DIALOGIC_FAXLIB_H
 #define QRVLX_DIALOGIC_FAXLIB_H
 

@@ -272,6 +272,8 @@ void Runtime::LoadBoards() {
       board->name = "dxxxB" + std::to_string(++voice_boards);
       auto it = s.keys.find("analog");
       board->analog = it == s.keys.end() || it->second != "0";
+      auto fax = s.keys.find("fax");
+      board->fax = fax != s.keys.end() && fax->second == "1";
       int count = std::min(number(s.keys, "channels", 4), 240);
       for (int i = 1; i <= count; ++i) {
         auto chan = std::make_unique<Chan>();

@@ -193,6 +193,7 @@ struct Board {
   bool dti = false;
   bool analog = false;
   int mode = 0;  // DTI: DTMD_T1, DTMD_E1, 0 for ISDN
+  bool fax = false;  // voice: channels with fax resources (ATFX_CHTYPE)
   std::vector<std::unique_ptr<Chan>> chans;
   std::map<unsigned long, long> params;
 };
