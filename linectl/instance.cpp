@@ -23,6 +23,9 @@
 #include "linectl/qrvlx_ctrl.h"
 #include "platform/kernel/shared_memory.h"
 #include "platform/window/window.h"
+#ifdef QRVLX_HAVE_PHRASES
+#include "phrases/prompt_files.h"
+#endif
 #ifdef QRVLX_HAVE_BINDING
 #include "common/binding/dialapi.h"
 #include "config/board_scan.h"
@@ -69,6 +72,9 @@ void StartProcess(platform::HWND window, LineOwner* control) {
   OtherSettingsHooks hooks;
   hooks.read_tones = &config::ReadTones;
   hooks.read_device_map = &config::ReadDeviceMap;
+#ifdef QRVLX_HAVE_PHRASES
+  hooks.prompt_file = &qrvlx::IpfSettingsHandler;
+#endif
   ReadOtherSettings(hooks);
 
   LogPrintf("STARTED instance #%d of %s in %s (hCtl=x%lx, hWnd=x%x)\n", g_running, kModuleName, OwnModulePath(),
@@ -79,6 +85,9 @@ void StartProcess(platform::HWND window, LineOwner* control) {
     LogPuts("Dumping Init information.\n");
     DumpControlSettings();
     DumpVoiceSettings();
+#ifdef QRVLX_HAVE_PHRASES
+    qrvlx::IpfDumpToLog();
+#endif
     config::DumpTones();
     config::DumpDeviceMap();
     LogSysInfo();
@@ -102,6 +111,9 @@ void StopProcess() {
     LogPuts("=========================================================================\n");
   }
   SetDialetteConnected(false);
+#ifdef QRVLX_HAVE_PHRASES
+  qrvlx::IpfReleaseAll();
+#endif
   config::FreeTones();
   DialDeAlloc();
   LogExit();

@@ -45,7 +45,13 @@ ATOM GlobalDeleteAtom(ATOM atom) {
 
 std::optional<std::string> GlobalGetAtomName(ATOM atom) {
   if (atom == 0) return std::nullopt;
-  if (atom < 0xC000) return "#" + std::to_string(atom);
+  if (atom < 0xC000) {
+    // Built in two steps: GCC 12 at -O3 misreads operator+ on a literal as an
+    // overlapping copy (-Wrestrict).
+    std::string name = "#";
+    name += std::to_string(atom);
+    return name;
+  }
   return Atoms().Name(atom);
 }
 
