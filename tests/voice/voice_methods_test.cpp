@@ -4,6 +4,11 @@
 // call-progress outcomes of DialWithCPA.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "common/log.h"
 #include "voice_fixture.h"
 
 namespace voice_test {
@@ -222,6 +227,57 @@ TEST_F(VoiceLine, DialWithCPAReturnsTheOutcomeTheFarEndChooses) {
     EXPECT_EQ(std::get<std::int16_t>(reason), c.reason);
     EXPECT_EQ(std::get<std::int16_t>(*line_->Get("DialResult")), c.result);
     ASSERT_TRUE(line_->OnHook().has_value());
+  }
+}
+
+}  // namespace
+}  // namespace voice_test
+
+namespace voice_test {
+namespace {
+
+// The log so far: the rolled-over part (qrvlx1.log) and the current file.
+std::string LogText() {
+  LogFlush(true);
+  std::string text;
+  for (const char* name : {"qrvlx1.log", "qrvlx.log"}) {
+    std::ifstream in(std::filesystem::path(std::getenv("QRVLX_ROOT")) / name);
+    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::erase(text, '\r');  // the log ends its lines as the system's text files do
+  return text;
+}
+
+TEST_F(VoiceLine, MethodsLogTheirCallArgumentsAndResult) {
+  Answer();
+  const std::string file = (dir_.path() / "a.vox").string();
+  Write(file, Pattern(300));
+  ASSERT_EQ(CallMethod("PlayVox", {file, std::int16_t{0}}), 0);
+  ASSERT_EQ(CallMethod("PlayDualToneCadence", {std::int16_t{400}, std::int16_t{-10}, std::int16_t{600},
+                                                std::int16_t{-10}, std::int16_t{1}, std::int16_t{2}, std::int16_t{1},
+                                                std::string("#")}),
+            0);
+  const std::string log = LogText();
+  const char* expected[] = {
+      "@M Method:PlayVox()\n",
+      "@M     PhoneLine  :1\n",
+      "@M     FileName   :\"" ,
+      "@M     VoxFileType:0\n",
+      "@M     StopTones  :DEFAULT=ALL\n",
+      "@M        Offset  :0\n",
+      "@M Method:PlayVox() Returns 0\n",
+      "@M Method:PlayToneCadence()\n",
+      "@M     Frequency2 :600\n",
+      "@M     Repeat     :1\n",
+      "@M     StopTones  :\"#\"\n",
+      "@M Method:PlayDualToneCadence() Returns 0\n",
+  };
+  std::size_t at = 0;
+  for (const char* line : expected) {
+    SCOPED_TRACE(line);
+    const std::size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos);
+    at = found;
   }
 }
 

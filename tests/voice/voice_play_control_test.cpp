@@ -94,3 +94,27 @@ TEST_F(VoiceLine, ControlDigitsOfTheWrongLengthAreRefused) {
 
 }  // namespace
 }  // namespace voice_test
+
+namespace voice_test {
+namespace {
+
+TEST_F(VoiceLine, ControlledWavePlayStepsInTheFilesOwnSeconds) {
+  Answer();
+  // Twenty seconds of 8 kHz PCM whose bytes name their second.
+  Bytes data(20 * 8000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i / 8000);
+  const std::filesystem::path file = dir_.path() / "twenty.wav";
+  Write(file, Wave(data, 8000));
+  ASSERT_TRUE(line_->Set("PlayCtlDigits", std::string("-123------")).has_value());
+  ASSERT_EQ(FarEnd("DIGITS 1 1 after=3000"), "OK");
+  const int before = Captures();
+  ASSERT_EQ(CallMethod("PlayWaveCtl", {file.string()}), 0);
+  ASSERT_EQ(Captures(), before + 2);
+  EXPECT_EQ(Capture(before + 1).front(), 0);
+  // Forward: ten seconds of this file later, not ten seconds of 3000 bytes.
+  EXPECT_NEAR(Capture(before + 2).front(), 13, 2);
+  EXPECT_EQ(Capture(before + 2).back(), 19);
+}
+
+}  // namespace
+}  // namespace voice_test
