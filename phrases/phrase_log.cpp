@@ -3,10 +3,9 @@
 
 #include <atomic>
 #include <cstdarg>
-#include <cstdio>
-#include <vector>
 
 #include "common/log.h"
+#include "phrases/sprintf.h"
 
 namespace qrvlx {
 namespace {
@@ -23,16 +22,7 @@ PhraseLogSink SetPhraseLogSink(PhraseLogSink sink) { return g_sink.exchange(sink
 void PhraseLogPrintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int size = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text;
-  if (size > 0) {
-    std::vector<char> buffer(std::size_t(size) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    text.assign(buffer.data(), std::size_t(size));
-  }
+  const std::string text = VSprintf(format, args);
   va_end(args);
   if (PhraseLogSink sink = g_sink.load()) sink(text);
   else SharedLog(text);

@@ -7,9 +7,7 @@
 
 namespace qrvlx {
 
-std::string Sprintf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+std::string VSprintf(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   const int size = std::vsnprintf(nullptr, 0, format, copy);
@@ -20,6 +18,13 @@ std::string Sprintf(const char* format, ...) {
     std::vsnprintf(buffer.data(), buffer.size(), format, args);
     text.assign(buffer.data(), std::size_t(size));
   }
+  return text;
+}
+
+std::string Sprintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = VSprintf(format, args);
   va_end(args);
   return text;
 }
