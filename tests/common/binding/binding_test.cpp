@@ -197,8 +197,8 @@ QRVLX_CHILD(trace_groups) {
   // A function the runtime lacks fails alone.
   DialAPISetTraceFlags(0);
   Clear();
-  Check(ATFX_CHTYPE(dev) == -1, "ATFX_CHTYPE");
-  OneLine("@X ATFX_CHTYPE(", " : This function was not found in the Dialogic DLL", "function missing from the runtime");
+  Check(gc_ResultMsg(0, 0, nullptr) == -1, "gc_ResultMsg");
+  OneLine("@X gc_ResultMsg(", " : This function was not found in the Dialogic DLL", "function missing from the runtime");
   Check(dx_close(dev2) == 0, "other functions still work");
   return failures;
 }
