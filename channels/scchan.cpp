@@ -44,6 +44,8 @@ bool InitRecord(ScChan& c) {
   c.PhraseAuxBuffer.reset(new (std::nothrow) std::uint8_t[kPhraseAuxBufferSize]());
   c.TptArray.reset(new (std::nothrow) DV_TPT[kTptCapacity]());
   c.IottArray.reset(new (std::nothrow) DX_IOTT[kIottCapacity]());
+  // A record no back end was chosen for answers every operation as "not assigned".
+  c.DxApi = GetDxApiTable(kUndefinedApiName);
   return c.PhraseBuffer && c.PhraseAuxBuffer && c.TptArray && c.IottArray;
 }
 }  // namespace
