@@ -135,10 +135,15 @@ TEST_F(LineControlTest, AsyncModeReturnsAtOnceAndCompletesOnce) {
   ASSERT_FALSE(offhook.has_value());
   EXPECT_EQ(offhook.error().description, "The OffHook method is not supported in Asynchronous mode. Line = 1");
 
-  // GetDigits returns at once; the far end presses digits later.
-  FarEnd("DIGITS 1 12 after=200");
-  auto started = line_->GetDigits(2, 10);
-  ASSERT_TRUE(started.has_value());
+  // A play returns at once and runs on; GetDigits is synchronous only.
+  testing_support::TempDir dir;
+  const auto prompt = dir.path() / "prompt.vox";
+  std::ofstream(prompt, std::ios::binary) << std::string(3000, '\x11');
+  auto started = line_->PlayVox(prompt.string());
+  ASSERT_TRUE(started.has_value()) << started.error().description;
+  auto digits = line_->GetDigits(2, 10);
+  ASSERT_FALSE(digits.has_value());
+  EXPECT_EQ(digits.error().number, 20128);
   EXPECT_TRUE(line_->AsyncWaitForCompletion().has_value());
   auto again = line_->AsyncWaitForCompletion();
   ASSERT_FALSE(again.has_value());
