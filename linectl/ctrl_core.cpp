@@ -140,14 +140,14 @@ void CQrvlxCtrl::AddEvents() {
 
 void CQrvlxCtrl::OnCreate() {
   LogPrintf("Quorvl:Quorvel #%d On Non-Client Create.\n", instance_);
-  NamedMutex create(kCreateMutexName, NamedMutex::kWait);
+  NamedMutex create(kCreateMutexName, NamedMutex::kWait, true);  // released at scope end
   if (AmbientUserMode()) EnterRunMode();
   LogPrintf("Quorvl:Quorvel #%d On Non-Client Create Ends.\n", instance_);
 }
 
 void CQrvlxCtrl::OnAmbientPropertyChange(platform::DISPID dispid) {
   if (dispid != platform::DISPID_AMBIENT_USERMODE || !AmbientUserMode() || started_ || GetHwnd() == 0) return;
-  NamedMutex create(kCreateMutexName, NamedMutex::kWait);
+  NamedMutex create(kCreateMutexName, NamedMutex::kWait, true);  // released at scope end
   EnterRunMode();
 }
 

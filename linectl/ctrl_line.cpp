@@ -57,7 +57,7 @@ void CQrvlxCtrl::AssignPhoneLine(int value) {
     RaiseIfPending();
     return;
   }
-  NamedMutex create(kCreateMutexName, NamedMutex::kWait);
+  NamedMutex create(kCreateMutexName, NamedMutex::kWait, true);  // released at scope end
   LogSetLine(static_cast<unsigned>(value));
   if (phoneLine_ != 0) {
     if (ScChan* c = Chan(phoneLine_)) {

@@ -163,9 +163,7 @@ QRVLX_CHILD(hold_line) {
   return 0;
 }
 
-// Disabled: the child control does not signal that it holds the line yet (to be
-// investigated); IsLineAssigned across processes is covered in tests/channels.
-TEST_F(LineControlTest, DISABLED_LineHeldByAnotherProcess) {
+TEST_F(LineControlTest, LineHeldByAnotherProcess) {
   testing_support::TempDir dir;
   const auto flag = dir.path() / "held";
   const pid_t child = testing_support::SpawnChild("hold_line", {"1", flag.string()});
