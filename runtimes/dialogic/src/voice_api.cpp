@@ -288,32 +288,31 @@ DLGSIM_API int dx_addtone(int dev, unsigned char digit, unsigned char digtype) {
   return Ok(d);
 }
 
-DLGSIM_API int dx_enbtone(int dev, unsigned int tid, unsigned int evt_mask) {
+namespace {
+
+// dx_enbtone and dx_distone: switch a template's tone-on and tone-off events.
+int SetToneEvents(int dev, unsigned int tid, unsigned int evt_mask, bool enabled) {
   Call c;
   Device* d = nullptr;
   Voice* v = VoiceOf(c, dev, &d);
   if (v == nullptr) return -1;
   for (ToneTemplate& t : v->tones) {
     if (t.id != tid) continue;
-    if (evt_mask & DM_TONEON) t.on_events = true;
-    if (evt_mask & DM_TONEOFF) t.off_events = true;
+    if (evt_mask & DM_TONEON) t.on_events = enabled;
+    if (evt_mask & DM_TONEOFF) t.off_events = enabled;
     return Ok(d);
   }
   return Fail(d, EDX_TONEID);
 }
 
+}  // namespace
+
+DLGSIM_API int dx_enbtone(int dev, unsigned int tid, unsigned int evt_mask) {
+  return SetToneEvents(dev, tid, evt_mask, true);
+}
+
 DLGSIM_API int dx_distone(int dev, unsigned int tid, unsigned int evt_mask) {
-  Call c;
-  Device* d = nullptr;
-  Voice* v = VoiceOf(c, dev, &d);
-  if (v == nullptr) return -1;
-  for (ToneTemplate& t : v->tones) {
-    if (t.id != tid) continue;
-    if (evt_mask & DM_TONEON) t.on_events = false;
-    if (evt_mask & DM_TONEOFF) t.off_events = false;
-    return Ok(d);
-  }
-  return Fail(d, EDX_TONEID);
+  return SetToneEvents(dev, tid, evt_mask, false);
 }
 
 DLGSIM_API int dx_deltones(int dev) {
