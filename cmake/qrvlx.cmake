@@ -1,10 +1,13 @@
 # Helpers shared by every folder of the tree.
 
 # Warnings for the project's own code; third-party headers come in as system
-# includes and stay out of it.
+# includes and stay out of it. They are errors only where we ask for it (the test
+# script and CI): a user's build never fails on a compiler's opinion.
+option(QRVLX_WERROR "Treat compiler warnings as errors" OFF)
 function(qrvlx_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
-    -Wnon-virtual-dtor -Wcast-align -Wformat=2 -Wimplicit-fallthrough -Werror)
+    -Wnon-virtual-dtor -Wcast-align -Wformat=2 -Wimplicit-fallthrough
+    $<$<BOOL:${QRVLX_WERROR}>:-Werror>)
 endfunction()
 
 # qrvlx_library(NAME [STATIC|SHARED] SOURCES ... [LIBS ...] [PUBLIC_INCLUDE dir])

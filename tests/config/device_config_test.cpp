@@ -121,8 +121,9 @@ TEST_F(DeviceConfig, BoardsWhenDevicesIsEmpty) {
 TEST_F(DeviceConfig, MoreThanEightyEntries) {
   std::string ini = "[Control]\nShowDeviceDialog=no\n[Devices]\n";
   for (int i = 1; i <= 81; ++i) {
-    ini += "L" + std::to_string(i) + "=VOX," + std::to_string(i) + "," + std::to_string(i) +
-           ",dxxxB1,S," + std::to_string(i) + "\n";
+    const std::string n = std::to_string(i);
+    ini.append("L").append(n).append("=VOX,").append(n).append(",").append(n);
+    ini.append(",dxxxB1,S,").append(n).append("\n");
   }
   WriteIni(ini);
   ReadControlSettings();

@@ -38,7 +38,7 @@ struct Result {
 Result RunTool(const std::string& tool, const std::vector<std::string>& args) {
   const char* bin = std::getenv("QRVLX_BIN_DIR");
   std::string command = Quote(std::string(bin ? bin : ".") + "/" + tool);
-  for (const std::string& a : args) command += " " + Quote(a);
+  for (const std::string& a : args) command.append(" ").append(Quote(a));
   command += " 2>/dev/null";
   Result r{-1, ""};
   FILE* p = ::popen(command.c_str(), "r");

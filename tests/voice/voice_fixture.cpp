@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "linectl/voice_actions.h"
 
@@ -75,7 +76,7 @@ Bytes Wave(const Bytes& data, unsigned rate, unsigned tag) {
   Bytes w;
   auto u32 = [&w](unsigned v) { for (int i = 0; i < 4; ++i) w.push_back(static_cast<unsigned char>(v >> (8 * i))); };
   auto u16 = [&w](unsigned v) { for (int i = 0; i < 2; ++i) w.push_back(static_cast<unsigned char>(v >> (8 * i))); };
-  auto tag4 = [&w](const char* t) { w.insert(w.end(), t, t + 4); };
+  auto tag4 = [&w](std::string_view t) { for (char c : t) w.push_back(static_cast<unsigned char>(c)); };
   tag4("RIFF"); u32(static_cast<unsigned>(36 + data.size())); tag4("WAVE");
   tag4("fmt "); u32(16); u16(tag); u16(1); u32(rate); u32(rate); u16(1); u16(8);
   tag4("data"); u32(static_cast<unsigned>(data.size()));
