@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/binding/runtime_files.h"
 #include "linectl/voice_actions.h"
 
 namespace voice_test {
@@ -19,8 +20,7 @@ namespace {
 
 void* Runtime() {
   static void* lib = [] {
-    const char* dir = std::getenv("QRVLX_RUNTIME_DIR");
-    const std::string path = std::string(dir != nullptr ? dir : ".") + "/libdxxmt.so";
+    const std::string path = DialAPIRuntimePath("LIBDXXMT.DLL").string();
     void* handle = dlopen(path.c_str(), RTLD_NOW);
     if (handle == nullptr) throw std::runtime_error("cannot load " + path);
     return handle;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/binding/dialapi.h"
+#include "common/binding/runtime_files.h"
 #include "platform/kernel/last_error.h"
 #include "tests/support/test_main.h"
 
@@ -228,6 +229,17 @@ QRVLX_CHILD(concurrent_bind) {
   return failures;
 }
 
+// Started by hand, without QRVLX_RUNTIME_DIR: the runtime lies beside the libraries.
+QRVLX_CHILD(default_runtime_dir) {
+  unsetenv("QRVLX_RUNTIME_DIR");
+  Capture();
+  std::error_code ec;
+  Check(std::filesystem::equivalent(DialAPIRuntimeDirectory(), BUILT_RUNTIME_DIR, ec), "the folder of the libraries");
+  int count = 0;
+  Check(sr_getboardcnt("Voice", &count) == 0 && count > 0, "the simulated runtime answers");
+  return failures;
+}
+
 QRVLX_CHILD(version_conflict) {
   setenv("QRVLX_RUNTIME_DIR", args.at(0).c_str(), 1);
   Capture();
@@ -244,8 +256,7 @@ QRVLX_CHILD(version_conflict) {
 namespace {
 
 std::filesystem::path RuntimeLib() {
-  const char* dir = std::getenv("QRVLX_RUNTIME_DIR");
-  return std::filesystem::path(dir != nullptr ? dir : ".") / "libqrvlx_dialogic.so";
+  return DialAPIRuntimeDirectory() / "libqrvlx_dialogic.so";
 }
 
 }  // namespace
@@ -262,6 +273,10 @@ TEST(DialApiBinding, ALibraryLackingAFunctionFailsOnlyThatFunction) {
 TEST(DialApiBinding, TraceBitsProduceTheLinesOfEachGroup) {
   ASSERT_TRUE(std::filesystem::exists(RuntimeLib()));
   EXPECT_EQ(testing_support::WaitChild(testing_support::SpawnChild("trace_groups")), 0);
+}
+
+TEST(DialApiBinding, WithoutTheVariableTheRuntimeIsFoundBesideTheLibraries) {
+  EXPECT_EQ(testing_support::WaitChild(testing_support::SpawnChild("default_runtime_dir")), 0);
 }
 
 TEST(DialApiBinding, ConcurrentFirstCallsBindOnce) {

@@ -40,5 +40,6 @@ TEST(SysInfo, VersionNamesAndDirectories) {
   auto platform_library = ModuleFileName(reinterpret_cast<const void*>(&GetVersionEx));
   ASSERT_TRUE(platform_library);
   EXPECT_EQ(platform_library->filename(), "libqrvlx_platform.so");
+  EXPECT_EQ(PlatformLibraryDirectory().value_or(""), platform_library->parent_path());
   EXPECT_FALSE(LibrarySearchDirectories().empty());
 }
