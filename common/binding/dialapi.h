@@ -16,6 +16,7 @@
 #include "dxxxlib.h"
 #include "faxlib.h"
 #include "gclib.h"
+#include "isdnlib.h"
 #include "srllib.h"
 
 // Bits of the trace byte.
