@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/log.h"
@@ -110,6 +111,26 @@ TEST_F(DebugAllocator, APointerThatIsNoLiveBlockIsRefusedUnread) {
                          {"Verbisk/SAPI: Error 30030", "free(0, c.cpp, 5): Bad pointer"},
                      }));
   EXPECT_EQ(ChkMem(), 0);
+}
+
+TEST_F(DebugAllocator, ThreadsAllocatingAndFreeingAtOnceLeaveASoundList) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      std::vector<void*> held;
+      for (int i = 0; i < 200; ++i) {
+        held.push_back(DebugMalloc(static_cast<std::size_t>(1 + i % 50), "thread.cpp", static_cast<unsigned>(t)));
+        if (i % 3 == 2) {
+          DebugFree(held.front(), "thread.cpp", 1);
+          held.erase(held.begin());
+        }
+      }
+      for (void* p : held) DebugFree(p, "thread.cpp", 2);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(ChkMem(), 0);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 // Three blocks, newest first: c -> b -> a. Each case damages the list as a stray
