@@ -28,6 +28,7 @@
 #endif
 #ifdef QRVLX_HAVE_BINDING
 #include "common/binding/dialapi.h"
+#include "common/binding/runtime_files.h"
 #include "config/board_scan.h"
 #endif
 #ifdef QRVLX_HAVE_DIALOGIC
@@ -91,10 +92,16 @@ void StartProcess(platform::HWND window, LineOwner* control) {
     config::DumpTones();
     config::DumpDeviceMap();
     LogSysInfo();
-    for (const char* lib : {"/libSRLmt.DLL", "/libDXXmt.DLL", "/libDTImt.DLL", "/libFaxmt.DLL", "/mnti.DLL"}) {
-      DumpDependencies(lib, true, true, true, true);
+    // The runtime's libraries where the binding loads them, then this module; file
+    // time and path only, and an empty line after each dump.
+#ifdef QRVLX_HAVE_BINDING
+    for (const char* lib : {"libSRLmt.DLL", "libDXXmt.DLL", "libDTImt.DLL", "libFaxmt.DLL", "mnti.DLL"}) {
+      DumpDependencies(DialAPIRuntimePath(lib).c_str(), false, false, true, true);
+      LogPuts("\n");
     }
-    DumpDependencies(OwnModulePath(), true, true, true, true);
+#endif
+    DumpDependencies(OwnModulePath(), false, false, true, true);
+    LogPuts("\n");
   }
 
   int scanned = 0;

@@ -119,9 +119,12 @@ auto Invoke(Family family, const char* name, Group group, long dev,
     return fail;
   }
   std::uint8_t flags = Flags();
-  if (group != Group::kSilent && (flags & kDialTraceEntry) &&
-      (group != Group::kQuiet || (flags & kDialTraceQuiet)))
-    LogEntry(group, text());
+  // The call text describes the arguments as the runtime gets them: built after the
+  // call it would name a closed device "Invalid Device". Quiet calls (the file layer,
+  // the event fetches) build it only when their lines can be written at all.
+  const bool traced = group != Group::kSilent && (group != Group::kQuiet || (flags & kDialTraceQuiet));
+  const std::string call_text = traced ? text() : std::string();
+  if (traced && (flags & kDialTraceEntry)) LogEntry(group, call_text);
   auto result = call(reinterpret_cast<Fn>(r.fn));
   int saved = SaveLastError();
   flags = Flags();
@@ -129,10 +132,10 @@ auto Invoke(Family family, const char* name, Group group, long dev,
   bool write = false;
   switch (group) {
     case Group::kSilent: break;
-    case Group::kQuiet: write = (flags & kDialTraceQuiet) && ((flags & kDialTraceResults) || failed); break;
+    case Group::kQuiet: write = traced && (flags & kDialTraceQuiet) && ((flags & kDialTraceResults) || failed); break;
     default: write = (flags & kDialTraceResults) || failed; break;
   }
-  if (write) LogResult(group, text(), ResultText(result), failed, dev);
+  if (write) LogResult(group, call_text, ResultText(result), failed, dev);
   if ((flags & kDialTraceDumps) && group != Group::kSilent && group != Group::kQuiet) dump();
   RestoreLastError(saved);
   return result;

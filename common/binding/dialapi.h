@@ -3,7 +3,7 @@
 // Every runtime function the system uses is reached through a wrapper of the same name
 // and signature (declared by the runtime's own headers, included here). On its first
 // call a wrapper loads its family's library from the runtime directory
-// (QRVLX_RUNTIME_DIR, default: the folder of the module holding this code) by the
+// (QRVLX_RUNTIME_DIR, default: the folder of the installed libraries, runtime_files.h) by the
 // Linux form of the family's file name ("LIBDXXMT.DLL" -> libdxxmt.so), resolves the
 // family's functions by name and calls the runtime. With no library, or without that
 // function, the call fails (-1, null, or 0 for the DM3 booleans) with one "@X" log line
@@ -16,6 +16,7 @@
 #include "dxxxlib.h"
 #include "faxlib.h"
 #include "gclib.h"
+#include "isdnlib.h"
 #include "srllib.h"
 
 // Bits of the trace byte.

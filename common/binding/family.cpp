@@ -12,9 +12,11 @@
 #include <mutex>
 
 #include "common/binding/binding_internal.h"
+#include "common/binding/runtime_files.h"
 #include "common/log.h"
 #include "common/readprof.h"
 #include "platform/kernel/last_error.h"
+#include "platform/kernel/sysinfo.h"
 
 namespace dialapi {
 namespace {
@@ -102,17 +104,9 @@ std::string LinuxName(const char* name) {
   return s + ".so";
 }
 
-std::filesystem::path RuntimeDir() {
-  if (const char* env = std::getenv("QRVLX_RUNTIME_DIR"); env != nullptr && *env != '\0') return env;
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&LinuxName), &info) != 0 && info.dli_fname != nullptr)
-    return std::filesystem::path(info.dli_fname).parent_path();
-  return ".";
-}
-
 // Loads one file of a family; on failure `error` gets a Windows-style code.
 void* Load(const char* name, long& error, std::string& path) {
-  path = (RuntimeDir() / LinuxName(name)).string();
+  path = DialAPIRuntimePath(name).string();
   struct stat st{};
   if (stat(path.c_str(), &st) != 0) {
     error = 126;  // the module was not found
@@ -270,3 +264,10 @@ void DialAPISetSinks(DialAPISink main, DialAPISink secondary, DialAPIPrefixSwitc
 }
 
 bool DialAPIOldVersion() { return old_version.load(); }
+
+std::filesystem::path DialAPIRuntimeDirectory() {
+  if (const char* env = std::getenv("QRVLX_RUNTIME_DIR"); env != nullptr && *env != '\0') return env;
+  return platform::PlatformLibraryDirectory().value_or(".");
+}
+
+std::filesystem::path DialAPIRuntimePath(const char* name) { return DialAPIRuntimeDirectory() / LinuxName(name); }

@@ -41,6 +41,62 @@ std::string DeviceName(long dev) {
   return name;
 }
 
+// " ATDV_LASTERR(dev)=code text" when the device has an error; read without tracing.
+std::string DeviceErrorSuffix(long dev) {
+  auto lasterr = reinterpret_cast<long (*)(int)>(Peek(Family::kSrl, "ATDV_LASTERR"));
+  auto errmsg = reinterpret_cast<char* (*)(int)>(Peek(Family::kSrl, "ATDV_ERRMSGP"));
+  if (lasterr == nullptr || errmsg == nullptr) return {};
+  long code = lasterr(static_cast<int>(dev));
+  if (code == 0) return {};
+  const char* msg = errmsg(static_cast<int>(dev));
+  char buf[200];
+  std::snprintf(buf, sizeof buf, " ATDV_LASTERR(%ld)=%ld %s", dev, code, msg != nullptr ? msg : "");
+  return buf;
+}
+
+// ", cc_CauseValue(linedev)=cause, text": the cause of the line device's last failure.
+std::string IsdnCauseSuffix(LINEDEV linedev) {
+  auto cause_value = reinterpret_cast<int (*)(LINEDEV)>(Peek(Family::kPri, "cc_CauseValue"));
+  auto result_msg = reinterpret_cast<int (*)(LINEDEV, int, char**)>(Peek(Family::kPri, "cc_ResultMsg"));
+  if (cause_value == nullptr) return {};
+  int cause = cause_value(linedev);
+  char* msg = nullptr;
+  if (result_msg == nullptr || result_msg(linedev, cause, &msg) != 0) msg = nullptr;
+  char buf[200];
+  std::snprintf(buf, sizeof buf, ", cc_CauseValue(%ld)=%d, %s", static_cast<long>(linedev), cause,
+                msg != nullptr ? msg : "");
+  return buf;
+}
+
+// The cause on the line device that carries the call, or why there is none.
+std::string IsdnCallCauseSuffix(CRN crn) {
+  auto crn_to_linedev = reinterpret_cast<int (*)(CRN, LINEDEV*)>(Peek(Family::kPri, "cc_CRN2LineDev"));
+  if (crn_to_linedev == nullptr) return {};
+  LINEDEV linedev = 0;
+  if (int result = crn_to_linedev(crn, &linedev); result < 0) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " cc_CRN2LineDev(%ld)=%d", static_cast<long>(crn), result);
+    return buf;
+  }
+  return IsdnCauseSuffix(linedev);
+}
+
+// The Global Call library's own account of its last failure on this thread.
+std::string GlobalCallErrorSuffix() {
+  auto error_value = reinterpret_cast<int (*)(int*, int*, long*)>(Peek(Family::kGc, "gc_ErrorValue"));
+  auto result_msg = reinterpret_cast<int (*)(int, long, char**)>(Peek(Family::kGc, "gc_ResultMsg"));
+  int gen_error = 0;
+  int lib = 0;
+  long loc_error = 0;
+  if (error_value == nullptr || error_value(&gen_error, &lib, &loc_error) != 0) return ", No ErrorValue";
+  char* msg = nullptr;
+  if (result_msg == nullptr || result_msg(lib, loc_error, &msg) != 0) msg = nullptr;
+  char buf[200];
+  std::snprintf(buf, sizeof buf, ", lib %d gen_error 0x%x loc_error 0x%lx, %s", lib, static_cast<unsigned>(gen_error),
+                static_cast<unsigned long>(loc_error), msg != nullptr ? msg : "");
+  return buf;
+}
+
 }  // namespace
 
 bool Readable(const void* p, std::size_t n) {
@@ -156,18 +212,11 @@ void LogEntry(Group group, const std::string& call_text) {
 
 void LogResult(Group group, const std::string& call_text, const std::string& result, bool failed, long dev) {
   std::string line = (failed ? "@X " : "@D ") + call_text + "=" + result;
-  if (failed && group == Group::kDevice && dev != EV_ANYDEV) {
-    auto lasterr = reinterpret_cast<long (*)(int)>(Peek(Family::kSrl, "ATDV_LASTERR"));
-    auto errmsg = reinterpret_cast<char* (*)(int)>(Peek(Family::kSrl, "ATDV_ERRMSGP"));
-    if (lasterr != nullptr && errmsg != nullptr) {
-      long code = lasterr(static_cast<int>(dev));
-      if (code != 0) {
-        const char* msg = errmsg(static_cast<int>(dev));
-        char buf[200];
-        std::snprintf(buf, sizeof buf, " ATDV_LASTERR(%ld)=%ld %s", dev, code, msg != nullptr ? msg : "");
-        line += buf;
-      }
-    }
+  if (failed) {
+    if (group == Group::kDevice && dev != EV_ANYDEV) line += DeviceErrorSuffix(dev);
+    if (group == Group::kIsdnCall) line += IsdnCallCauseSuffix(dev);
+    if (group == Group::kIsdnLine && dev != EV_ANYDEV) line += IsdnCauseSuffix(dev);
+    if (group == Group::kGlobalCall) line += GlobalCallErrorSuffix();
   }
   Line(group == Group::kQuiet ? ToSecondary : ToMain, line);
 }

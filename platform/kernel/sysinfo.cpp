@@ -99,6 +99,15 @@ std::expected<std::filesystem::path, DWORD> ModuleFileName(const void* address) 
   return ec ? path : canonical;
 }
 
+std::expected<std::filesystem::path, DWORD> PlatformLibraryDirectory() {
+  // An object of this file's own: its address lies in the platform library whoever
+  // asks (an exported function's address may be a stub in the calling program).
+  static const char anchor = 0;
+  auto self = ModuleFileName(&anchor);
+  if (!self) return std::unexpected(self.error());
+  return self->parent_path();
+}
+
 std::vector<std::filesystem::path> LibrarySearchDirectories() {
   std::vector<std::filesystem::path> dirs;
   if (const char* env = std::getenv("LD_LIBRARY_PATH"); env != nullptr) {

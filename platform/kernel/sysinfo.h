@@ -36,6 +36,10 @@ struct OsVersionInfo {
 // The file of the loaded module (executable or shared library) holding `address`.
 [[nodiscard]] std::expected<std::filesystem::path, DWORD> ModuleFileName(const void* address);
 
+// The folder this platform library was loaded from. The product's libraries and the
+// vendor runtimes are installed beside it, in a build tree as after an install.
+[[nodiscard]] std::expected<std::filesystem::path, DWORD> PlatformLibraryDirectory();
+
 // The directories the dynamic loader searches after a module's own run paths:
 // LD_LIBRARY_PATH, then /etc/ld.so.conf's directories, then the system defaults.
 std::vector<std::filesystem::path> LibrarySearchDirectories();

@@ -9,6 +9,8 @@
 
 #include "platform/window/types.h"
 
+// Compiled hidden: the seam is not part of libqrvlx_platform.so's exports.
+#pragma GCC visibility push(hidden)
 namespace platform::window_internal {
 
 // Completion of a sent message: the result, and false when the window or its
@@ -33,3 +35,4 @@ void EnsureServer();
 std::optional<LRESULT> RemoteCall(RemoteKind kind, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 }  // namespace platform::window_internal
+#pragma GCC visibility pop

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+// Compiled hidden: the table is the window core's own, not part of libqrvlx_platform.so's exports.
+#pragma GCC visibility push(hidden)
 namespace platform::window_internal {
 
 class NameTable {
@@ -43,3 +45,4 @@ class NameTable {
 };
 
 }  // namespace platform::window_internal
+#pragma GCC visibility pop

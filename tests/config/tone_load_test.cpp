@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/binding/dialapi.h"
+#include "common/binding/runtime_files.h"
 #include "common/readprof.h"
 #include "config/tone_list.h"
 #include "config/tone_load.h"
@@ -46,8 +47,7 @@ long OnEvent(unsigned long) {
 
 // The far end of the simulated lines, reached in the runtime library itself.
 std::string FarEnd(const std::string& command) {
-  const char* dir = std::getenv("QRVLX_RUNTIME_DIR");
-  void* lib = dlopen((std::string(dir ? dir : ".") + "/libdxxmt.so").c_str(), RTLD_NOW);
+  void* lib = dlopen(DialAPIRuntimePath("LIBDXXMT.DLL").c_str(), RTLD_NOW);
   if (lib == nullptr) return "ERR no runtime";
   auto fn = reinterpret_cast<int (*)(const char*, char*, size_t)>(dlsym(lib, "qrvlx_farend_command"));
   char reply[256] = "ERR no far end";

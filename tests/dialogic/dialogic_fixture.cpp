@@ -9,6 +9,7 @@
 #include "channels/dxapi.h"
 #include "channels/line_event.h"
 #include "channels/scchan.h"
+#include "common/binding/runtime_files.h"
 #include "common/readprof.h"
 #include "config/device_map.h"
 #include "dialogic/dialogic.h"
@@ -25,8 +26,7 @@ using FarEndFn = int (*)(const char*, char*, size_t);
 // The runtime's far-end entry, from the same library the binding layer loads.
 FarEndFn FarEndEntry() {
   static FarEndFn fn = [] {
-    const char* dir = std::getenv("QRVLX_RUNTIME_DIR");
-    const std::string path = std::string(dir != nullptr ? dir : ".") + "/libdxxmt.so";
+    const std::string path = DialAPIRuntimePath("LIBDXXMT.DLL").string();
     void* lib = dlopen(path.c_str(), RTLD_NOW);
     if (lib == nullptr) throw std::runtime_error(std::string("cannot load ") + path);
     return reinterpret_cast<FarEndFn>(dlsym(lib, "qrvlx_farend_command"));

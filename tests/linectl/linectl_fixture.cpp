@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "common/binding/runtime_files.h"
 #include "common/log.h"
 
 namespace linectl_test {
@@ -43,8 +44,7 @@ std::vector<std::string> LogCapture::Lines() const {
 std::string FarEnd(const std::string& command) {
   using FarEndFn = int (*)(const char*, char*, size_t);
   static FarEndFn fn = [] {
-    const char* dir = std::getenv("QRVLX_RUNTIME_DIR");
-    const std::string path = std::string(dir != nullptr ? dir : ".") + "/libdxxmt.so";
+    const std::string path = DialAPIRuntimePath("LIBDXXMT.DLL").string();
     void* lib = dlopen(path.c_str(), RTLD_NOW);
     if (lib == nullptr) throw std::runtime_error("cannot load " + path);
     return reinterpret_cast<FarEndFn>(dlsym(lib, "qrvlx_farend_command"));

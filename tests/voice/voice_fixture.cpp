@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "common/binding/runtime_files.h"
 #include "linectl/voice_actions.h"
 
 namespace voice_test {
@@ -20,8 +21,7 @@ namespace {
 
 void* Runtime() {
   static void* lib = [] {
-    const char* dir = std::getenv("QRVLX_RUNTIME_DIR");
-    const std::string path = std::string(dir != nullptr ? dir : ".") + "/libdxxmt.so";
+    const std::string path = DialAPIRuntimePath("LIBDXXMT.DLL").string();
     void* handle = dlopen(path.c_str(), RTLD_NOW);
     if (handle == nullptr) throw std::runtime_error("cannot load " + path);
     return handle;

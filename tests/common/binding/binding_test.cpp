@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/binding/dialapi.h"
+#include "common/binding/runtime_files.h"
 #include "platform/kernel/last_error.h"
 #include "tests/support/test_main.h"
 
@@ -123,6 +124,30 @@ QRVLX_CHILD(missing_function) {
   return failures;
 }
 
+QRVLX_CHILD(global_call_failure) {
+  setenv("QRVLX_RUNTIME_DIR", FAKE_RUNTIME_DIR, 1);
+  Capture();
+  int net = 0;
+  Check(gc_GetNetworkH(5, &net) == -1, "gc_GetNetworkH fails");
+  OneLine("@X gc_GetNetworkH(5, 0x", "[0])=-1, lib 4 gen_error 0x12 loc_error 0x345, Fake line failure\n",
+          "the Global Call error");
+  return failures;
+}
+
+QRVLX_CHILD(isdn_failures) {
+  setenv("QRVLX_RUNTIME_DIR", FAKE_RUNTIME_DIR, 1);
+  Capture();
+  Check(cc_Close(3) == -1, "cc_Close fails");
+  OneLine("@X cc_Close(3[", "])=-1, cc_CauseValue(3)=44, Fake cause text\n", "a request on a line device");
+  Clear();
+  Check(cc_DropCall(0x10, 16, EV_ASYNC) == -1, "cc_DropCall fails");
+  OneLine("@X cc_DropCall(0x10, 16, EV_ASYNC)=-1, cc_CauseValue(3)=44, Fake cause text\n", "", "a request on a call");
+  Clear();
+  cc_DropCall(0x99, 16, EV_ASYNC);
+  OneLine("@X cc_DropCall(0x99, 16, EV_ASYNC)=-1 cc_CRN2LineDev(153)=-1\n", "", "a call without a line device");
+  return failures;
+}
+
 QRVLX_CHILD(trace_groups) {
   setenv("QRVLX_TIME_SCALE", "50", 1);
   Capture();
@@ -199,7 +224,11 @@ QRVLX_CHILD(trace_groups) {
   Clear();
   Check(gc_ResultMsg(0, 0, nullptr) == -1, "gc_ResultMsg");
   OneLine("@X gc_ResultMsg(", " : This function was not found in the Dialogic DLL", "function missing from the runtime");
+  // The call text shows the arguments as the call got them, not as they are after it.
+  DialAPISetTraceFlags(kDialTraceResults);
+  Clear();
   Check(dx_close(dev2) == 0, "other functions still work");
+  OneLine("@D dx_close(" + std::to_string(dev2) + "[dxxxB1C2])=0", "", "a closed device keeps its name");
   return failures;
 }
 
@@ -228,6 +257,17 @@ QRVLX_CHILD(concurrent_bind) {
   return failures;
 }
 
+// Started by hand, without QRVLX_RUNTIME_DIR: the runtime lies beside the libraries.
+QRVLX_CHILD(default_runtime_dir) {
+  unsetenv("QRVLX_RUNTIME_DIR");
+  Capture();
+  std::error_code ec;
+  Check(std::filesystem::equivalent(DialAPIRuntimeDirectory(), BUILT_RUNTIME_DIR, ec), "the folder of the libraries");
+  int count = 0;
+  Check(sr_getboardcnt("Voice", &count) == 0 && count > 0, "the simulated runtime answers");
+  return failures;
+}
+
 QRVLX_CHILD(version_conflict) {
   setenv("QRVLX_RUNTIME_DIR", args.at(0).c_str(), 1);
   Capture();
@@ -244,8 +284,7 @@ QRVLX_CHILD(version_conflict) {
 namespace {
 
 std::filesystem::path RuntimeLib() {
-  const char* dir = std::getenv("QRVLX_RUNTIME_DIR");
-  return std::filesystem::path(dir != nullptr ? dir : ".") / "libqrvlx_dialogic.so";
+  return DialAPIRuntimeDirectory() / "libqrvlx_dialogic.so";
 }
 
 }  // namespace
@@ -259,9 +298,21 @@ TEST(DialApiBinding, ALibraryLackingAFunctionFailsOnlyThatFunction) {
   EXPECT_EQ(testing_support::WaitChild(testing_support::SpawnChild("missing_function")), 0);
 }
 
+TEST(DialApiBinding, AFailedIsdnRequestIsLoggedWithTheCauseOfItsLineDevice) {
+  EXPECT_EQ(testing_support::WaitChild(testing_support::SpawnChild("isdn_failures")), 0);
+}
+
+TEST(DialApiBinding, AFailedGlobalCallFunctionIsLoggedWithTheLibrarysError) {
+  EXPECT_EQ(testing_support::WaitChild(testing_support::SpawnChild("global_call_failure")), 0);
+}
+
 TEST(DialApiBinding, TraceBitsProduceTheLinesOfEachGroup) {
   ASSERT_TRUE(std::filesystem::exists(RuntimeLib()));
   EXPECT_EQ(testing_support::WaitChild(testing_support::SpawnChild("trace_groups")), 0);
+}
+
+TEST(DialApiBinding, WithoutTheVariableTheRuntimeIsFoundBesideTheLibraries) {
+  EXPECT_EQ(testing_support::WaitChild(testing_support::SpawnChild("default_runtime_dir")), 0);
 }
 
 TEST(DialApiBinding, ConcurrentFirstCallsBindOnce) {

@@ -10,6 +10,12 @@
 
 using namespace platform;
 
+namespace {
+
+const char program_object = 0;
+
+}  // namespace
+
 TEST(SysInfo, VersionNamesAndDirectories) {
   auto version = GetVersionEx();
   ASSERT_TRUE(version);
@@ -27,8 +33,13 @@ TEST(SysInfo, VersionNamesAndDirectories) {
   ASSERT_TRUE(system);
   EXPECT_TRUE(std::filesystem::is_directory(*system));
 
-  auto self = ModuleFileName(reinterpret_cast<const void*>(&GetVersionEx));
+  // An object of this program, and a function of the platform library.
+  auto self = ModuleFileName(&program_object);
   ASSERT_TRUE(self);
   EXPECT_EQ(*self, std::filesystem::read_symlink("/proc/self/exe"));
+  auto platform_library = ModuleFileName(reinterpret_cast<const void*>(&GetVersionEx));
+  ASSERT_TRUE(platform_library);
+  EXPECT_EQ(platform_library->filename(), "libqrvlx_platform.so");
+  EXPECT_EQ(PlatformLibraryDirectory().value_or(""), platform_library->parent_path());
   EXPECT_FALSE(LibrarySearchDirectories().empty());
 }
