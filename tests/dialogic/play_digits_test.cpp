@@ -215,7 +215,7 @@ TEST_F(DialogicOperations, RecordFileKeepsWhatTheCallerSaid) {
 TEST_F(DialogicOperations, RecordWaveWritesAValidWaveFile) {
   Answer();
   const auto target = dir_.path() / "message.wav";
-  ASSERT_EQ(Api().RecordWave(&owner_, 1, target.c_str(), 1, 0, 9, 0, ""), 0u);
+  ASSERT_EQ(Api().RecordWave(&owner_, 1, 0, 1, 0, -1, target.c_str(), 9, 0, "", 1), 0u);
   const Bytes file = Read(target);
   ASSERT_GE(file.size(), 44u);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
