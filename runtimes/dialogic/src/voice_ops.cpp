@@ -570,7 +570,8 @@ int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
   } else if (kind == TDX_DIAL || kind == TDX_CALLP) {
     op->dial = dial != nullptr ? dial : "";
     op->callp = kind == TDX_CALLP;
-    op->cpa_limits = LimitsOf(cap);
+    // The call-progress parameters are read only for call analysis.
+    if (op->callp) op->cpa_limits = LimitsOf(cap);
   } else if (kind == TDX_PLAYTONE) {
     if (tone == nullptr) return Fail(d, EDX_BADPARM);
     op->tone.f1 = tone->tg_freq1;
