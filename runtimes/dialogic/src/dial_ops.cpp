@@ -145,8 +145,8 @@ void DialDone(Voice* v, std::uint64_t id, SimTime at) {
       answer_at = at + kUnchosenAnswerDelay;
     }
     if (answer_at >= 0)
-      R().At(answer_at, [line] {
-        if (line->offhook) AnswerLine(line);
+      R().At(answer_at, [line, call = line->gen] {
+        if (line->gen == call && line->offhook) AnswerLine(line);
       });
     return;
   }

@@ -200,7 +200,7 @@ struct Line {
   std::map<unsigned long, long> params;
   int captures = 0;
   std::string capture_dir, capture_root;  // where captures go, for which QRVLX_ROOT
-  std::uint64_t gen = 0;  // ring sequence generation
+  std::uint64_t gen = 0;  // call generation: rings, speech and answers of one call
 };
 
 struct Board;

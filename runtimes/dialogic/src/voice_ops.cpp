@@ -478,6 +478,7 @@ void HookDone(Voice* v, std::uint64_t id, SimTime at) {
       line->speech.clear();
       line->speech_start = line->speech_end = -1;
       line->tone.reset();  // the network stops its tone when the board hangs up
+      ++line->gen;         // what was pending for the call ends with it
     }
   }
   Finish(v, TM_NORMTERM, at);
