@@ -176,7 +176,8 @@ void OnFarEndAnswer(Line* line) {
     if (!AnalysisDone(v, now)) FinishDial(v, CR_CNCT, CON_LPC, now);
     return;
   }
-  AnswerLine(line);
+  // Otherwise only a call the board placed (off hook, no caller ringing) is answered.
+  if (line->offhook && line->state == FarState::kIdle) AnswerLine(line);
 }
 
 }  // namespace dlgsim

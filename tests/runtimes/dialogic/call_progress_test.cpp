@@ -117,21 +117,34 @@ TEST_F(CallProgressTest, AnOutcomeHoldsForOneDialAStandingOneForAll) {
 }
 
 TEST_F(CallProgressTest, ABlindlyDialledCallIsUpOnceAnsweredAndEndsOnHangUp) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> far_end;  // before the dial
+  };
+  const Case cases[] = {
+      {"its chosen outcome", {"OUTCOME 3 connected delay=500"}},
+      {"no outcome, silent", {}},
+      {"ring-back, then ANSWER", {"TONE 3 f1=440 f2=480 on=2000 off=4000 count=10", "ANSWER 3 after=7000"}},
+  };
   int dev = dx_open("dxxxB1C3", 0);
   ASSERT_EQ(dx_setevtmsk(dev, DM_LCREV | DM_LCOFF), 0);
-  ASSERT_EQ(dx_sethook(dev, DX_OFFHOOK, EV_SYNC), 0);
-  FarEnd("OUTCOME 3 connected delay=500");
-  ASSERT_EQ(dx_dial(dev, "123", nullptr, EV_SYNC), 0);
-  // Answer supervision of an analog line: the polarity reverses.
-  SeenEvent answered = WaitEvent(dev, TDX_CST);
-  DX_CST cst;
-  std::memcpy(&cst, answered.data.data(), sizeof cst);
-  EXPECT_EQ(cst.cst_event, DE_LCREV);
-  EXPECT_NE(FarEnd("STATUS 3").find("state=connected"), std::string::npos);
-  FarEnd("HANGUP 3");
-  SeenEvent dropped = WaitEvent(dev, TDX_CST);
-  std::memcpy(&cst, dropped.data.data(), sizeof cst);
-  EXPECT_EQ(cst.cst_event, DE_LCOF);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(dx_sethook(dev, DX_OFFHOOK, EV_SYNC), 0);
+    for (const std::string& command : c.far_end) FarEnd(command);
+    ASSERT_EQ(dx_dial(dev, "123", nullptr, EV_SYNC), 0);
+    // Answer supervision of an analog line: the polarity reverses.
+    SeenEvent answered = WaitEvent(dev, TDX_CST);
+    DX_CST cst;
+    std::memcpy(&cst, answered.data.data(), sizeof cst);
+    EXPECT_EQ(cst.cst_event, DE_LCREV);
+    EXPECT_NE(FarEnd("STATUS 3").find("state=connected"), std::string::npos);
+    FarEnd("HANGUP 3");
+    SeenEvent dropped = WaitEvent(dev, TDX_CST);
+    std::memcpy(&cst, dropped.data.data(), sizeof cst);
+    EXPECT_EQ(cst.cst_event, DE_LCOF);
+    ASSERT_EQ(dx_sethook(dev, DX_ONHOOK, EV_SYNC), 0);
+  }
   dx_close(dev);
 }
 
