@@ -23,14 +23,18 @@
  *        [conntype=n] [delay=ms] [standing]
  *        what the next dial finds, once, after delay (default 4000); with "standing",
  *        what every dial finds that has no outcome of its own. "none" clears either.
- *        Without any outcome the far end itself decides: call progress analysis
- *        listens to the tones it sends (TONE: busy and ring-back as the program's
- *        call-progress tone definitions and DX_CAP describe them), to it speaking
- *        (SPEAK: answered, positive voice) and to it answering (ANSWER); a far end
+ *        Without any outcome the far end itself decides, and call analysis listens
+ *        to its audio with the call-progress tone definitions (dx_chgfreq, dx_chgdur,
+ *        dx_chgrepcnt) and the dial's DX_CAP: busy periods -> busy; ca_nbrdna
+ *        ring-backs (default 4) -> no answer; a ring-back that pauses longer than
+ *        ca_maxintering -> connected (cadence break); a fax tone -> fax; nothing at
+ *        all within ca_cnosig -> no ringback; the far end speaking (SPEAK) ->
+ *        connected (positive voice); ANSWER -> connected (loop current). A far end
  *        that sends no tone answers by itself 4 s after the dial.
  *        A far end that answers gives the line's answer supervision: an analog line
  *        reverses polarity (DE_LCREV), a T1/E1 far end turns its A and B bits on.
- *   ANSWER <line> [after=ms]               the far end answers the call dialled to it
+ *   ANSWER <line> [after=ms]               the far end answers the call the board
+ *                                          dialled to it, ending its tone
  *   HANGUP <line> [after=ms]               caller hangs up (T1/E1: received A and B off)
  *   TONE <line> f1=Hz [f2=Hz] [on=ms] [off=ms] [count=n] [after=ms]
  *        the far end sends a tone (count cadences, default 4 with off, else one on
@@ -42,7 +46,8 @@
  *                     dialled=<digits> captures=<count> dir=<capture folder>
  *   SCALE [factor]  -> OK <factor>            simulated seconds per real second
  *   NOW             -> OK <simulated ms>
- *   RESET                                     close every device, reread the board set
+ *   RESET                                     close every device, reread the board set,
+ *                                             restore the built-in call-progress tones
  *
  * Capture: everything the program sends towards a line is written under
  * <machine root>/farend/line<N>/, numbered NNNN in the order heard: each play operation
