@@ -18,12 +18,12 @@ namespace {
 constexpr int kChunk = 2000;  // the runtime analyses the line in steps of 250 ms
 
 std::vector<std::int16_t> Audio(bool busy) {
-  dlgsim::ToneSpec spec;
-  spec.f1 = busy ? 480 : 440;
-  spec.f2 = busy ? 620 : 480;
-  spec.on_ms = busy ? 500 : 2000;
-  spec.off_ms = busy ? 500 : 4000;
-  return dlgsim::SynthesizeTone(spec, 60L * dlgsim::kAudioRate);
+  dlgsim::ToneShape shape;
+  shape.f1 = busy ? 480 : 440;
+  shape.f2 = busy ? 620 : 480;
+  shape.on_ms = busy ? 500 : 2000;
+  shape.off_ms = busy ? 500 : 4000;
+  return dlgsim::SynthesizeTone(shape, 60L * dlgsim::kAudioRate);
 }
 
 dlgsim::CpaLimits Undecided() {

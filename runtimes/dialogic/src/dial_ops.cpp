@@ -45,7 +45,7 @@ void HeardAudio(Op& op, Line* line, long from, long n, std::vector<std::int16_t>
   if (line == nullptr || !line->tone) return;
   const LineTone& tone = *line->tone;
   if (op.heard_version != line->tone_version || !op.heard) {
-    op.heard = std::make_unique<ToneStream>(tone.spec);
+    op.heard = std::make_unique<ToneStream>(tone.shape);
     op.heard_version = line->tone_version;
     op.heard_pos = 0;
   }

@@ -316,11 +316,11 @@ std::string Execute(Runtime& rt, const std::string& text) {
     SimTime heard = off > 0 ? (on + off) * count * 1000 : std::max(on, 500L) * 1000;
     // The tone's audio, towards the board: what call progress analysis listens to.
     LineTone tone;
-    tone.spec.f1 = static_cast<unsigned>(f1);
-    tone.spec.f2 = static_cast<unsigned>(f2);
-    tone.spec.level1 = tone.spec.level2 = -13;
-    tone.spec.on_ms = static_cast<int>(on);
-    tone.spec.off_ms = static_cast<int>(off);
+    tone.shape.f1 = static_cast<unsigned>(f1);
+    tone.shape.f2 = static_cast<unsigned>(f2);
+    tone.shape.level1 = tone.shape.level2 = -13;
+    tone.shape.on_ms = static_cast<int>(on);
+    tone.shape.off_ms = static_cast<int>(off);
     tone.start = at;
     tone.end = at + heard;
     rt.At(at, [l, tone] {

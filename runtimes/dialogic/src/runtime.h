@@ -131,7 +131,7 @@ struct Op {
   std::uint64_t heard_version = 0;
   long heard_pos = 0;                 // samples from the tone's start
   // tone
-  ToneSpec tone;
+  ToneShape tone;
   int hook = 0;
 };
 
@@ -168,7 +168,7 @@ struct Outcome {
 
 // A tone the far end (the network) sends towards the board.
 struct LineTone {
-  ToneSpec spec;
+  ToneShape shape;
   SimTime start = 0, end = 0;
 };
 

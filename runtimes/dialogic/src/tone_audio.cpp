@@ -15,13 +15,13 @@ bool IsDialDigit(char c) { return std::strchr("0123456789*#ABCDabcd", c) != null
 
 }  // namespace
 
-ToneStream::ToneStream(const ToneSpec& spec) {
+ToneStream::ToneStream(const ToneShape& shape) {
   // A continuous tone is one endless "on" period; a cadence repeats on and off.
-  const bool cadence = spec.off_ms > 0;
-  const int on = cadence ? std::max(spec.on_ms, 1) : 1'000'000;
-  descriptor_.reset(tone_gen_descriptor_init(nullptr, static_cast<int>(spec.f1), spec.level1,
-                                             static_cast<int>(spec.f2), spec.f2 != 0 ? spec.level2 : 0, on,
-                                             cadence ? spec.off_ms : 0, 0, 0, 1));
+  const bool cadence = shape.off_ms > 0;
+  const int on = cadence ? std::max(shape.on_ms, 1) : 1'000'000;
+  descriptor_.reset(tone_gen_descriptor_init(nullptr, static_cast<int>(shape.f1), shape.level1,
+                                             static_cast<int>(shape.f2), shape.f2 != 0 ? shape.level2 : 0, on,
+                                             cadence ? shape.off_ms : 0, 0, 0, 1));
   gen_.reset(tone_gen_init(nullptr, descriptor_.get()));
 }
 
@@ -49,9 +49,9 @@ void ToneStream::Skip(long n) {
   }
 }
 
-std::vector<std::int16_t> SynthesizeTone(const ToneSpec& spec, long n) {
+std::vector<std::int16_t> SynthesizeTone(const ToneShape& shape, long n) {
   std::vector<std::int16_t> out;
-  ToneStream(spec).Read(out, n);
+  ToneStream(shape).Read(out, n);
   return out;
 }
 

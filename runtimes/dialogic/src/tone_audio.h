@@ -16,7 +16,7 @@ inline constexpr int kAudioRate = 8000;      // samples per second
 inline constexpr std::int64_t kSampleUs = 125;  // simulated microseconds per sample
 
 // A single or dual tone, continuous (off_ms 0) or cadenced.
-struct ToneSpec {
+struct ToneShape {
   unsigned f1 = 0, f2 = 0;      // f2 0: single tone
   int level1 = -10, level2 = -10;  // dBm0
   int on_ms = 0, off_ms = 0;
@@ -25,7 +25,7 @@ struct ToneSpec {
 // A tone as a stream of samples from its start.
 class ToneStream {
  public:
-  explicit ToneStream(const ToneSpec& spec);
+  explicit ToneStream(const ToneShape& shape);
   // Appends the next n samples to out.
   void Read(std::vector<std::int16_t>& out, long n);
   // Moves on by n samples without keeping them.
@@ -38,7 +38,7 @@ class ToneStream {
 };
 
 // n samples of a tone from its start.
-std::vector<std::int16_t> SynthesizeTone(const ToneSpec& spec, long n);
+std::vector<std::int16_t> SynthesizeTone(const ToneShape& shape, long n);
 
 // Samples of the simulated time a dial string takes (see DialTime): each digit a DTMF
 // pair for 50 ms and 50 ms of silence, each ',' two seconds of silence; other

@@ -488,7 +488,7 @@ void HookDone(Voice* v, std::uint64_t id, SimTime at) {
 void SendRecordBeep(Voice* v, Op& op) {
   const SimTime length = static_cast<SimTime>(QRVLX_FAREND_BEEP_MS) * 1000;
   if (Line* line = R().LineOfVoice(v); line != nullptr && R().capture) {
-    ToneSpec beep;
+    ToneShape beep;
     beep.f1 = QRVLX_FAREND_BEEP_HZ;
     const std::string name = CaptureAudio(line, "beep", SynthesizeTone(beep, static_cast<long>(length / kSampleUs)));
     CaptureLog(line, "beep " + std::to_string(QRVLX_FAREND_BEEP_HZ) + " " + std::to_string(QRVLX_FAREND_BEEP_MS) +
