@@ -44,8 +44,9 @@ using Status = std::uint16_t;
     const char* stopTones)                                                                   \
   X(5, RecordFile, Status, int fileHandle, int maxSecs, int maxSilence, int beep,            \
     int fileType, int stopSelect, const char* stopTones, int append)                         \
-  X(6, RecordWave, Status, const char* fileName, int maxSecs, int maxSilence, int fileType,  \
-    int stopSelect, const char* stopTones)                                                   \
+  X(6, RecordWave, Status, int beep, int maxSecs, int maxSilence, long length,               \
+    const char* fileName, int fileType, int stopSelect, const char* stopTones,               \
+    int closeWhenDone)                                                                       \
   X(7, Abort, Status)                                                                        \
   X(8, ClearDigits, Status)                                                                  \
   X(9, Dial, Status, const char* dialString)                                                 \

@@ -194,8 +194,8 @@ Status RecordFile(LineOwner* control, int line, int fileHandle, int maxSecs, int
   return WaitForCompletion(control, line, kErrRecord, "dx_rec");
 }
 
-Status RecordWave(LineOwner* control, int line, const char* fileName, int maxSecs, int maxSilence, int fileType,
-                  int stopSelect, const char* stopTones) {
+Status RecordWave(LineOwner* control, int line, int beep, int maxSecs, int maxSilence, long length,
+                  const char* fileName, int fileType, int stopSelect, const char* stopTones, int closeWhenDone) {
   qrvlx::CheckedDevice vox;
   if (Status st = qrvlx::CheckVox(control, line, &vox)) return st;
   qrvlx::ScChan& ch = *qrvlx::Chan(line);
@@ -210,7 +210,7 @@ Status RecordWave(LineOwner* control, int line, const char* fileName, int maxSec
   ch.WaveXpb.nSamplesPerSec = format.nSamplesPerSec;
   ch.WaveXpb.wBitsPerSample = format.wBitsPerSample;
   ClearTransferList(line);
-  if (!AddTransferEntry(line, fd, 0, -1)) {
+  if (!AddTransferEntry(line, fd, 0, length)) {
     qrvlx::LineFileClose(line, fd);
     return static_cast<Status>(qrvlx::ReportError(control, kErrRecord, "Not enough memory for IOTTHandle."));
   }
@@ -220,15 +220,18 @@ Status RecordWave(LineOwner* control, int line, const char* fileName, int maxSec
   AddMaxTimeEntry(line, maxSecs);
   if (ch.LogLevel != 0) LogPuts(DescribeXpb(ch.WaveXpb).c_str());
   LogLists(line, true);
-  // The file is the operation's own: the event handler closes it when the recording ends.
-  ch.OpenFileHandle = fd;
+  unsigned short mode = EV_ASYNC;
+  if (beep != 0) mode = static_cast<unsigned short>(mode | RM_TONE);
+  ch.OpenFileHandle = closeWhenDone != 0 ? fd : 0;
   qrvlx::PrepareTermEvent(control, line);
-  if (dx_reciottdata(vox.handle, TransferList(line), TermTable(line), &ch.WaveXpb, EV_ASYNC) == -1) {
+  if (dx_reciottdata(vox.handle, TransferList(line), TermTable(line), &ch.WaveXpb, mode) == -1) {
     ch.OpenFileHandle = 0;
     qrvlx::LineFileClose(line, fd);
     return ReportStartFailure(control, kErrRecord, "dx_reciottdata", vox.handle, vox.handle);
   }
-  return WaitForCompletion(control, line, kErrRecord, "dx_reciottdata");
+  const Status st = WaitForCompletion(control, line, kErrRecord, "dx_reciottdata");
+  if (closeWhenDone == 0 && ch.AsyncMode == 0) qrvlx::LineFileClose(line, fd);
+  return st;
 }
 
 Status RecordCallers(LineOwner* control, int line, const char* timeSlots, const char* fileName, int maxSecs,

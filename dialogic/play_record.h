@@ -20,8 +20,12 @@ qrvlx::Status PlayFileList(qrvlx::LineOwner* control, int line, const qrvlx::Fil
 // always handed over that way).
 qrvlx::Status RecordFile(qrvlx::LineOwner* control, int line, int fileHandle, int maxSecs, int maxSilence,
                          int beep, int voxType, int stopSelect, const char* stopTones, int closeWhenDone);
-qrvlx::Status RecordWave(qrvlx::LineOwner* control, int line, const char* fileName, int maxSecs,
-                         int maxSilence, int fileType, int stopSelect, const char* stopTones);
+// Records into a new WAVE file; length -1 records to the end (maximum time, silence,
+// digit or hang-up). Without the close flag the file is closed here once the
+// recording has ended, since the caller holds only its name.
+qrvlx::Status RecordWave(qrvlx::LineOwner* control, int line, int beep, int maxSecs, int maxSilence, long length,
+                         const char* fileName, int fileType, int stopSelect, const char* stopTones,
+                         int closeWhenDone);
 // timeSlots: the bus time slots as a comma- or blank-separated list of numbers.
 qrvlx::Status RecordCallers(qrvlx::LineOwner* control, int line, const char* timeSlots, const char* fileName,
                             int maxSecs, int maxSilence, int voxType, const char* stopTones, int append);

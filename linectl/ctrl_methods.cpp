@@ -186,9 +186,9 @@ void QrvlxTables::Add(CQrvlxCtrl& c) {
   method(67, "RecordWave", v5, [&c, thin, L, A](std::span<Variant> a) {
     const std::string file = Str(a[0], c.fileName_);
     thin("RecordWave", [&]() -> long {
-      return A().RecordWave(&c, L(), file.c_str(), static_cast<int>(Num(a[1], c.maxSecs_)),
-                            static_cast<int>(Num(a[2], c.maxSilence_)), static_cast<int>(Num(a[3], 4)),
-                            c.stopToneSelect_, Str(a[4], c.stopTones_).c_str());
+      return A().RecordWave(&c, L(), c.recordBeep_, static_cast<int>(Num(a[1], c.maxSecs_)),
+                            static_cast<int>(Num(a[2], c.maxSilence_)), -1, file.c_str(),
+                            static_cast<int>(Num(a[3], 4)), c.stopToneSelect_, Str(a[4], c.stopTones_).c_str(), 1);
     });
     return Variant();
   });
@@ -199,8 +199,8 @@ void QrvlxTables::Add(CQrvlxCtrl& c) {
   method(69, "RecordWaveOnWave", v3, [&c, thin, L, A](std::span<Variant> a) {
     const std::string file = Str(a[0], c.fileName_);
     thin("RecordWaveOnWave", [&]() -> long {
-      return A().RecordWave(&c, L(), file.c_str(), static_cast<int>(Num(a[1], c.maxSecs_)), 0,
-                            static_cast<int>(Num(a[2], 4)), 0, "");
+      return A().RecordWave(&c, L(), 0, static_cast<int>(Num(a[1], c.maxSecs_)), 0, -1, file.c_str(),
+                            static_cast<int>(Num(a[2], 4)), 0, "", 1);
     });
     return Variant();
   });

@@ -123,9 +123,9 @@ Status RecordFileAction(LineOwner* control, int line, const std::string& file, i
 }
 
 Status RecordWaveAction(LineOwner* control, int line, const std::string& file, int maxSecs, int maxSilence,
-                        int fileType, int stopSelect, const std::string& stopTones) {
-  return LineApi(line).RecordWave(control, line, file.c_str(), maxSecs, maxSilence, fileType, stopSelect,
-                                  stopTones.c_str());
+                        int beep, int fileType, int stopSelect, const std::string& stopTones) {
+  return LineApi(line).RecordWave(control, line, beep, maxSecs, maxSilence, -1, file.c_str(), fileType, stopSelect,
+                                  stopTones.c_str(), 1);
 }
 
 Status PlayToneAction(LineOwner* control, int line, int amp1, int amp2, int freq1, int freq2, int maxSecs,

@@ -40,8 +40,9 @@ Status PlayWaveAction(LineOwner* control, int line, const std::string& file, int
 // file; n > 0: over the existing file from n seconds on.
 Status RecordFileAction(LineOwner* control, int line, const std::string& file, int maxSecs, int maxSilence,
                         int beep, int fileType, int stopSelect, const std::string& stopTones, long append);
+// Records a new WAVE file, with the beep first when `beep` is not 0.
 Status RecordWaveAction(LineOwner* control, int line, const std::string& file, int maxSecs, int maxSilence,
-                        int fileType, int stopSelect, const std::string& stopTones);
+                        int beep, int fileType, int stopSelect, const std::string& stopTones);
 // Tones: single tones pass 0 for the second frequency and amplitude, continuous
 // tones 0 for the cadence, cadences 0 for maxSecs.
 Status PlayToneAction(LineOwner* control, int line, int amp1, int amp2, int freq1, int freq2, int maxSecs,

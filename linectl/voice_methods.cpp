@@ -168,7 +168,8 @@ struct VoiceMethods {
     call.Begin();
     const voice::StopTones tones = voice::ConvertStopTones(&c, stops, call.Logging());
     call.ArgumentsDone();
-    call.Done(voice::RecordWaveAction(&c, c.Line(), file, maxSecs, maxSilence, fileType, tones.selection, tones.text));
+    call.Done(voice::RecordWaveAction(&c, c.Line(), file, maxSecs, maxSilence, c.recordBeep_, fileType,
+                                      tones.selection, tones.text));
   }
 
   // ---- sound card ----

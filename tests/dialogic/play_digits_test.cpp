@@ -14,6 +14,7 @@
 #include "channels/file_layer.h"
 #include "channels/scchan.h"
 #include "channels/term_event.h"
+#include "config/tone_list.h"
 #include "dialogic/dialogic.h"
 #include "dialogic/dx_runtime.h"
 #include "dialogic/term_table.h"
@@ -215,7 +216,7 @@ TEST_F(DialogicOperations, RecordFileKeepsWhatTheCallerSaid) {
 TEST_F(DialogicOperations, RecordWaveWritesAValidWaveFile) {
   Answer();
   const auto target = dir_.path() / "message.wav";
-  ASSERT_EQ(Api().RecordWave(&owner_, 1, target.c_str(), 1, 0, 9, 0, ""), 0u);
+  ASSERT_EQ(Api().RecordWave(&owner_, 1, 0, 1, 0, -1, target.c_str(), 9, 0, "", 1), 0u);
   const Bytes file = Read(target);
   ASSERT_GE(file.size(), 44u);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
@@ -266,6 +267,39 @@ TEST_F(DialogicOperations, DialWithCallProgressOutcomes) {
     ASSERT_EQ(Api().SetHookState(&owner_, 1, 0), 0u);
   }
   EXPECT_NE(CaptureLog().find("dial 5551234"), std::string::npos);
+}
+
+// A line whose voice channel was opened with a [Tones] busy definition of its own.
+class LoadedToneDefinitions : public DialogicOperations {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(config::TheToneList().AddEntry("Busy", "f=425+30, on=300+50, off=300+50, repeat=3").has_value());
+    DialogicOperations::SetUp();
+  }
+  void TearDown() override {
+    DialogicOperations::TearDown();
+    config::TheToneList().Free();
+  }
+};
+
+TEST_F(LoadedToneDefinitions, CallProgressHearsTheNetworksTonesAsDefined) {
+  struct Case {
+    const char* tone;
+    short result, reason;
+  };
+  const Case cases[] = {
+      {"f1=425 on=300 off=300 count=40", 6, 5},          // the defined busy
+      {"f1=440 f2=480 on=2000 off=4000 count=10", 5, 5},  // the board's own ring-back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tone);
+    ASSERT_EQ(FarEnd(std::string("TONE 1 ") + c.tone + " after=1000"), "OK");
+    short result = -1, reason = -1;
+    ASSERT_EQ(Api().DialWithCPA(&owner_, 1, "5551234", &result, &reason), 0u);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(reason, c.reason);
+    ASSERT_EQ(Api().SetHookState(&owner_, 1, 0), 0u);
+  }
 }
 
 TEST_F(DialogicOperations, HookStateFollowsTheLine) {

@@ -148,6 +148,8 @@ Bytes VoiceLine::CaptureHeader(int n) {
 
 Bytes VoiceLine::Capture(int n) { return DataChunk(CaptureHeader(n)); }
 
+Bytes VoiceLine::CaptureFile(const std::string& name) { return Read(StatusField("dir") + "/" + name); }
+
 std::string VoiceLine::CaptureLog() {
   std::ifstream in(StatusField("dir") + "/capture.log");
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -47,6 +47,7 @@ class VoiceLine : public ::testing::Test {
   int Captures();
   Bytes Capture(int n);
   Bytes CaptureHeader(int n);  // the whole capture file
+  Bytes CaptureFile(const std::string& name);  // any capture file by name (NNNN-beep.wav)
   std::string CaptureLog();
 
   std::unique_ptr<qrvlx::app::Form> form_;

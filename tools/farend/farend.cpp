@@ -5,7 +5,7 @@
 //   farend                                      commands from standard input, one a line
 //
 // The commands are those of runtimes/dialogic/include/farend.h (LINES, RING, DIGITS,
-// SPEAK, OUTCOME, HANGUP, TONE, BITS, WINK, STATUS, SCALE, NOW, RESET). The machine
+// SPEAK, OUTCOME, ANSWER, HANGUP, TONE, BITS, WINK, STATUS, SCALE, NOW, RESET). The machine
 // root (QRVLX_ROOT) chooses which application's far end is reached.
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     std::cout << "usage: farend [COMMAND [ARGS...]]\n"
                  "  without a command, reads commands from standard input, one a line\n"
                  "  commands: LINES, RING <line> [rings=n] [ani=..] [dnis=..] [name=..], DIGITS <line> <digits>,\n"
-                 "            SPEAK <line> <file>, OUTCOME <line> <result>, HANGUP <line>, TONE <line> f1=..,\n"
+                 "            SPEAK <line> <file>, OUTCOME <line> <result> [standing], ANSWER <line>,\n"
+                 "            HANGUP <line>, TONE <line> f1=.. [f2=..] [on=..] [off=..] [count=..],\n"
                  "            BITS <line> <ABCD>, WINK <line>, STATUS <line>, SCALE [factor], NOW, RESET\n"
                  "  every command takes after=<ms> to happen later\n";
     return 0;

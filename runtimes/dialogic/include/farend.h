@@ -20,25 +20,49 @@
  *        the caller speaks: a WAVE file's data chunk, or a headerless file at rate
  *        (default 8000); a recording of the same format receives exactly these bytes
  *   OUTCOME <line> <busy|noanswer|noringback|connected|intercept|nodialtone|fax|stopped|N>
- *        [conntype=n] [delay=ms]    what call progress of the next dial finds
+ *        [conntype=n] [delay=ms] [standing]
+ *        what the next dial finds, once, after delay (default 4000); with "standing",
+ *        what every dial finds that has no outcome of its own. "none" clears either.
+ *        Without any outcome the far end itself decides, and call analysis listens
+ *        to its audio with the call-progress tone definitions (dx_chgfreq, dx_chgdur,
+ *        dx_chgrepcnt) and the dial's DX_CAP: busy periods -> busy; ca_nbrdna
+ *        ring-backs (default 4) -> no answer; a ring-back that pauses longer than
+ *        ca_maxintering -> connected (cadence break); a fax tone -> fax; nothing at
+ *        all within ca_cnosig -> no ringback; the far end speaking (SPEAK) ->
+ *        connected (positive voice); ANSWER -> connected (loop current). A far end
+ *        that sends no tone answers by itself 4 s after the dial.
+ *        A far end that answers gives the line's answer supervision: an analog line
+ *        reverses polarity (DE_LCREV), a T1/E1 far end turns its A and B bits on.
+ *   ANSWER <line> [after=ms]               the far end answers the call the board
+ *                                          dialled to it, ending its tone
  *   HANGUP <line> [after=ms]               caller hangs up (T1/E1: received A and B off)
  *   TONE <line> f1=Hz [f2=Hz] [on=ms] [off=ms] [count=n] [after=ms]
+ *        the far end sends a tone (count cadences, default 4 with off, else one on
+ *        period of at least 500 ms): audio towards the board, and the tone templates
+ *        that match it report once it has been heard
  *   BITS <line> <ABCD, e.g. 1100> [after=ms]  received signalling bits (T1/E1)
  *   WINK <line> [after=ms]
  *   STATUS <line>  -> OK hook=on|off state=idle|ringing|connected|hungup tx=ABCD rx=ABCD
  *                     dialled=<digits> captures=<count> dir=<capture folder>
  *   SCALE [factor]  -> OK <factor>            simulated seconds per real second
  *   NOW             -> OK <simulated ms>
- *   RESET                                     close every device, reread the board set
+ *   RESET                                     close every device, reread the board set,
+ *                                             restore the built-in call-progress tones
  *
- * Capture: everything the program plays towards a line (play, playiottdata, tones are
- * logged) is written under <machine root>/farend/line<N>/: each play operation as
- * NNNN-play.wav, a WAVE file in exactly the format played (Dialogic ADPCM as format tag
- * 0x17, G.711 A-law 6, mu-law 7, PCM 1) whose data chunk holds exactly the bytes the
- * caller heard, so a test compares it with the played file's data byte for byte; and
- * capture.log, one line per thing heard ("<ms> play NNNN-play.wav <format> <bytes>",
- * "<ms> dial <digits>", "<ms> tone <f1> <f2> <ms>", "<ms> hook on|off", "<ms> wink",
- * "<ms> bits ABCD"). QRVLX_CAPTURE=0 turns capture off.
+ * Capture: everything the program sends towards a line is written under
+ * <machine root>/farend/line<N>/, numbered NNNN in the order heard: each play operation
+ * as NNNN-play.wav, a WAVE file in exactly the format played (Dialogic ADPCM as format
+ * tag 0x17, G.711 A-law 6, mu-law 7, PCM 1) whose data chunk holds exactly the bytes the
+ * caller heard, so a test compares it with the played file's data byte for byte; the
+ * tones the board generates as 16-bit linear WAVE files at 8 kHz holding the very
+ * samples: NNNN-tone.wav (dx_playtone, each tone of a cadence), NNNN-beep.wav (the beep
+ * of a recording started with RM_TONE, QRVLX_FAREND_BEEP_HZ for QRVLX_FAREND_BEEP_MS,
+ * after which the recording starts), NNNN-dial.wav (dialled digits as DTMF, 50 ms on
+ * and 50 ms off each, 2 s per ','); and capture.log, one line per thing heard
+ * ("<ms> play NNNN-play.wav <format> <bytes>", "<ms> dial <digits> NNNN-dial.wav",
+ * "<ms> tone <f1> <f2> <ms> NNNN-tone.wav", "<ms> beep <Hz> <ms> NNNN-beep.wav",
+ * "<ms> hook on|off", "<ms> wink", "<ms> bits ABCD", "<ms> answer").
+ * QRVLX_CAPTURE=0 turns capture off.
  *
  * Time: simulated time runs QRVLX_TIME_SCALE (default 1) times faster than real time;
  * SCALE changes it while running.
@@ -52,6 +76,10 @@
 #define QRVLX_DIALOGIC_FAREND_H
 
 #include <stddef.h>
+
+/* The beep a recording started with RM_TONE sends before it records. */
+#define QRVLX_FAREND_BEEP_HZ 1000
+#define QRVLX_FAREND_BEEP_MS 250
 
 #ifdef __cplusplus
 extern "C" {

@@ -95,6 +95,8 @@ DLGSIM_API int dt_settssig(int dev, unsigned short bitmask, int action) {
       l->state = FarState::kIdle;
       l->speech.clear();
       l->speech_start = l->speech_end = -1;
+      l->tone.reset();
+      ++l->gen;
     }
     l->offhook = off_hook;
   }

@@ -127,19 +127,6 @@ const char* StateName(FarState s) {
   }
 }
 
-// Received bits change: tell the program's T1/E1 devices.
-void SetRxBits(Line* l, unsigned bits) {
-  unsigned old = l->rx_bits;
-  l->rx_bits = bits & 0xF;
-  unsigned short data = 0;
-  for (int i = 0; i < 4; ++i) {
-    unsigned mask = 8u >> i;
-    if ((old & mask) == (l->rx_bits & mask)) continue;
-    data |= static_cast<unsigned short>((l->rx_bits & mask) ? (0x11 << i) : (0x110 << i));
-  }
-  if (data != 0) SendSig(l, data);
-}
-
 void Ring(Line* l, std::uint64_t gen, int index) {
   Runtime& rt = Runtime::Get();
   if (l->gen != gen || l->state != FarState::kRinging) return;
@@ -196,7 +183,7 @@ std::string Execute(Runtime& rt, const std::string& text) {
   }
 
   static const char* const kLineCommands[] = {"STATUS", "RING", "HANGUP", "DIGITS", "SPEAK",
-                                              "OUTCOME", "TONE", "BITS", "WINK"};
+                                              "OUTCOME", "ANSWER", "TONE", "BITS", "WINK"};
   if (std::find(std::begin(kLineCommands), std::end(kLineCommands), cmd) == std::end(kLineCommands))
     return "ERR unknown command " + cmd;
   if (a.words.size() < 2) return "ERR missing line";
@@ -303,18 +290,43 @@ std::string Execute(Runtime& rt, const std::string& text) {
   }
   if (cmd == "OUTCOME") {
     if (a.words.size() < 3) return "ERR missing outcome";
-    long cpterm = 0;
-    if (!ParseOutcome(a.words[2], cpterm)) return "ERR unknown outcome " + a.words[2];
-    l->outcome = cpterm;
-    l->outcome_conntype = a.Num("conntype", CON_PVD);
-    l->outcome_delay = a.Num("delay", 4000) * 1000;
+    const bool standing = a.words.size() > 3 && strcasecmp(a.words[3].c_str(), "standing") == 0;
+    if (a.words.size() > 3 && !standing) return "ERR unknown word " + a.words[3];
+    std::optional<Outcome>& slot = standing ? l->standing_outcome : l->next_outcome;
+    if (strcasecmp(a.words[2].c_str(), "none") == 0) {
+      slot.reset();
+      return "OK";
+    }
+    Outcome o;
+    if (!ParseOutcome(a.words[2], o.cpterm)) return "ERR unknown outcome " + a.words[2];
+    o.conntype = a.Num("conntype", CON_PVD);
+    o.delay = a.Num("delay", 4000) * 1000;
+    slot = o;
+    return "OK";
+  }
+  if (cmd == "ANSWER") {
+    rt.At(at, [l] { OnFarEndAnswer(l); });
     return "OK";
   }
   if (cmd == "TONE") {
     long f1 = a.Num("f1", 0), f2 = a.Num("f2", 0), on = a.Num("on", 0), off = a.Num("off", 0);
     long count = a.Num("count", off > 0 ? 4 : 1);
     if (f1 <= 0) return "ERR f1 missing";
+    if (f1 > 4000 || f2 < 0 || f2 > 4000 || on < 0 || off < 0 || count < 1) return "ERR bad tone";
     SimTime heard = off > 0 ? (on + off) * count * 1000 : std::max(on, 500L) * 1000;
+    // The tone's audio, towards the board: what call progress analysis listens to.
+    LineTone tone;
+    tone.shape.f1 = static_cast<unsigned>(f1);
+    tone.shape.f2 = static_cast<unsigned>(f2);
+    tone.shape.level1 = tone.shape.level2 = -13;
+    tone.shape.on_ms = static_cast<int>(on);
+    tone.shape.off_ms = static_cast<int>(off);
+    tone.start = at;
+    tone.end = at + heard;
+    rt.At(at, [l, tone] {
+      l->tone = tone;
+      ++l->tone_version;
+    });
     rt.At(at + heard, [l, f1, f2, on, off, count] {
       OnTone(l, static_cast<unsigned>(f1), static_cast<unsigned>(f2), on * 1000, off * 1000,
              static_cast<int>(count));
@@ -362,6 +374,19 @@ void ServeClient(int fd) {
 
 }  // namespace
 
+// Received bits change: tell the program's T1/E1 devices.
+void SetRxBits(Line* l, unsigned bits) {
+  unsigned old = l->rx_bits;
+  l->rx_bits = bits & 0xF;
+  unsigned short data = 0;
+  for (int i = 0; i < 4; ++i) {
+    unsigned mask = 8u >> i;
+    if ((old & mask) == (l->rx_bits & mask)) continue;
+    data |= static_cast<unsigned short>((l->rx_bits & mask) ? (0x11 << i) : (0x110 << i));
+  }
+  if (data != 0) SendSig(l, data);
+}
+
 std::string CaptureDir(Line* line) {
   // Worked out once per line and machine root: captures are made while the runtime's
   // lock is held, and finding the root takes several system calls.
@@ -376,6 +401,21 @@ std::string CaptureDir(Line* line) {
     line->capture_root = root_key;
   }
   return line->capture_dir;
+}
+
+std::string CaptureAudio(Line* line, const char* kind, const std::vector<std::int16_t>& samples) {
+  if (!Runtime::Get().capture) return std::string();
+  std::string dir = CaptureDir(line);
+  if (dir.empty()) return std::string();
+  char name[40];
+  std::snprintf(name, sizeof name, "%04d-%s.wav", ++line->captures, kind);
+  std::ofstream out(dir + "/" + name, std::ios::binary | std::ios::trunc);
+  const auto bytes = static_cast<std::uint32_t>(samples.size() * sizeof(std::int16_t));
+  const auto header = WaveHeader(1, kAudioRate, 16, bytes);
+  out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  // WAVE data is little-endian, as the samples are in memory here.
+  out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(bytes));
+  return out ? std::string(name) : std::string();
 }
 
 void CaptureLog(Line* line, const std::string& text) {

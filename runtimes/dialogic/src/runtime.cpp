@@ -338,6 +338,7 @@ void Runtime::Reset() {
   unclaimed.clear();
   // Timers of the old boards must not run against the new ones.
   timers_ = {};
+  ResetCpaTones();
   LoadBoards();
 }
 

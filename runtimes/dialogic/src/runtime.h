@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <queue>
 #include <string>
 #include <thread>
@@ -23,6 +24,8 @@
 
 #include "dtilib.h"
 #include "dxxxlib.h"
+#include "runtimes/dialogic/src/call_progress.h"
+#include "runtimes/dialogic/src/tone_audio.h"
 #include "srllib.h"
 
 namespace dlgsim {
@@ -120,8 +123,15 @@ struct Op {
   // dial
   std::string dial;
   bool callp = false;
+  // call progress analysis of what the far end sends back (no outcome chosen)
+  CpaLimits cpa_limits;
+  std::unique_ptr<CallProgress> cpa;
+  SimTime analysis_start = 0;
+  std::unique_ptr<ToneStream> heard;  // the far end's tone, positioned at heard_pos
+  std::uint64_t heard_version = 0;
+  long heard_pos = 0;                 // samples from the tone's start
   // tone
-  unsigned tone_f1 = 0, tone_f2 = 0;
+  ToneShape tone;
   int hook = 0;
 };
 
@@ -149,6 +159,19 @@ struct Voice {
 
 enum class FarState { kIdle, kRinging, kConnected, kHungUp };
 
+// What the far end does with a dialled call.
+struct Outcome {
+  long cpterm = CR_CNCT;
+  long conntype = CON_PVD;
+  SimTime delay = 4'000'000;
+};
+
+// A tone the far end (the network) sends towards the board.
+struct LineTone {
+  ToneShape shape;
+  SimTime start = 0, end = 0;
+};
+
 // The phone-line side of a channel: an analog front end or a T1/E1 time slot, with the
 // caller behind it.
 struct Line {
@@ -161,8 +184,11 @@ struct Line {
   int rings_wanted = 0, rings_done = 0;
   std::string ani, dnis, caller_name;
   bool callid = false;
-  long outcome = CR_CNCT, outcome_conntype = CON_PVD;
-  SimTime outcome_delay = 4'000'000;
+  // OUTCOME: one for the next dial, and a standing one for dials without it. With
+  // neither, call progress listens to what the far end sends.
+  std::optional<Outcome> next_outcome, standing_outcome;
+  std::optional<LineTone> tone;
+  std::uint64_t tone_version = 0;
   std::string dialled;
   // the caller speaking
   std::vector<std::uint8_t> speech;
@@ -174,7 +200,7 @@ struct Line {
   std::map<unsigned long, long> params;
   int captures = 0;
   std::string capture_dir, capture_root;  // where captures go, for which QRVLX_ROOT
-  std::uint64_t gen = 0;  // ring sequence generation
+  std::uint64_t gen = 0;  // call generation: rings, speech and answers of one call
 };
 
 struct Board;
@@ -305,17 +331,27 @@ const char* ErrorText(long err);
 // Helpers of the far end (farend.cpp), lock held.
 std::string CaptureDir(Line* line);
 void CaptureLog(Line* line, const std::string& text);
+// Writes audio the caller hears as the line's next capture, NNNN-<kind>.wav (16-bit
+// linear, 8 kHz); returns its file name, empty when capture is off or failed.
+std::string CaptureAudio(Line* line, const char* kind, const std::vector<std::int16_t>& samples);
+void SetRxBits(Line* line, unsigned bits);
 void StartControlSocket();
 
-// Operations (voice_ops.cpp), lock held.
+// Operations (voice_ops.cpp, dial_ops.cpp), lock held.
+// Ends the channel's running operation at simulated time `at` with the reason.
+void Finish(Voice* v, long termmsk, SimTime at);
+// The dial string has been sent: the far end and call progress take over.
+void DialDone(Voice* v, std::uint64_t id, SimTime at);
 int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
             unsigned short mode, DV_DIGIT* digits, const char* dial, const TN_GEN* tone,
-            int hook);
+            int hook, const DX_CAP* cap = nullptr);
 int StopOp(Device* d, bool sync);
 void OnDigit(Line* line, char digit, char type);
 void OnLoopDrop(Line* line);
 void OnSpeech(Line* line, bool started);
 void OnTone(Line* line, unsigned f1, unsigned f2, SimTime on, SimTime off, int count);
+// The far end answers the call it was dialled for (ANSWER, or its chosen outcome).
+void OnFarEndAnswer(Line* line);
 void SendCst(Chan* chan, unsigned short event, unsigned short data, unsigned mask_bit);
 void SendSig(Line* line, unsigned short data);
 void OnSpeedChange(Voice* v);

@@ -51,17 +51,6 @@ int FileResult(long r) {
   return static_cast<int>(r);
 }
 
-// Process-wide call-progress tone definitions changed by dx_chg*.
-struct CpaTone {
-  int f1 = 0, f1dev = 0, f2 = 0, f2dev = 0, on = 0, ondev = 0, off = 0, offdev = 0, rep = 0;
-};
-CpaTone cpa_tones[10];
-
-CpaTone* CpaToneOf(int id) {
-  if (id < TID_DIAL_LCL || id > TID_FAX2 || id == 257) return nullptr;
-  return &cpa_tones[id - TID_DIAL_LCL];
-}
-
 }  // namespace
 
 DLGSIM_API int dx_open(const char* namep, int) {
@@ -164,9 +153,8 @@ DLGSIM_API int dx_dial(int dev, const char* dialstrp, DX_CAP* capp, unsigned sho
   Call c;
   Device* d = c.Dev(dev);
   if (dialstrp == nullptr) return Fail(d, EDX_BADPARM);
-  (void)capp;  // call-progress parameters: the far end decides the outcome
   int kind = (mode & DX_CALLP) ? TDX_CALLP : TDX_DIAL;
-  return StartOp(d, kind, nullptr, nullptr, nullptr, mode, nullptr, dialstrp, nullptr, 0) < 0 ? -1 : Ok(d);
+  return StartOp(d, kind, nullptr, nullptr, nullptr, mode, nullptr, dialstrp, nullptr, 0, capp) < 0 ? -1 : Ok(d);
 }
 
 DLGSIM_API int dx_sethook(int dev, int hookstate, unsigned short mode) {
@@ -326,7 +314,7 @@ DLGSIM_API int dx_deltones(int dev) {
 
 DLGSIM_API int dx_chgfreq(int tonetype, int fq1, int dv1, int fq2, int dv2) {
   Call c;
-  CpaTone* t = CpaToneOf(tonetype);
+  CpaToneDef* t = CpaToneById(tonetype);
   if (t == nullptr || fq1 <= 0) return -1;
   t->f1 = fq1;
   t->f1dev = dv1;
@@ -337,7 +325,7 @@ DLGSIM_API int dx_chgfreq(int tonetype, int fq1, int dv1, int fq2, int dv2) {
 
 DLGSIM_API int dx_chgdur(int tonetype, int on, int ondv, int off, int offdv) {
   Call c;
-  CpaTone* t = CpaToneOf(tonetype);
+  CpaToneDef* t = CpaToneById(tonetype);
   if (t == nullptr || on < 0) return -1;
   t->on = on;
   t->ondev = ondv;
@@ -348,7 +336,7 @@ DLGSIM_API int dx_chgdur(int tonetype, int on, int ondv, int off, int offdv) {
 
 DLGSIM_API int dx_chgrepcnt(int tonetype, int repcnt) {
   Call c;
-  CpaTone* t = CpaToneOf(tonetype);
+  CpaToneDef* t = CpaToneById(tonetype);
   if (t == nullptr || repcnt < 0) return -1;
   t->rep = repcnt;
   return 0;

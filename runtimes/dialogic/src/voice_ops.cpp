@@ -1,5 +1,6 @@
-// Operations of a voice channel: play, record, get digits, dial with call progress,
-// tones, hook and wink; their termination conditions and the events that end them.
+// Operations of a voice channel: play, record (with its beep), get digits, tones, hook
+// and wink, and the start of a dial (dial_ops.cpp goes on from there); their
+// termination conditions and the events that end them.
 //
 // Data moves at the rate of the format: a play has transferred (t - start) x rate bytes
 // at time t. A pump timer moves the data in slices (about every simulated second, or
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "farend.h"
 #include "runtimes/dialogic/src/runtime.h"
 #include "runtimes/dialogic/src/wavefile.h"
 
@@ -143,7 +145,6 @@ SimTime TimeOfBytes(const Op& op, long bytes) {
   return op.anchor_t + static_cast<SimTime>(std::ceil(us - 1e-6));
 }
 
-void Finish(Voice* v, long termmsk, SimTime at);
 void ScheduleEod(Voice* v);
 
 // Reads up to n bytes of the play source. Returns the count; 0 when it has ended.
@@ -396,6 +397,8 @@ void CaptureEnd(Voice* v, Op& op) {
     CaptureLog(line, "play " + op.capture_name + " " + FormatName(op.fmt) + " " + std::to_string(op.moved));
 }
 
+}  // namespace
+
 void Finish(Voice* v, long termmsk, SimTime at) {
   if (!v->op) return;
   Op& op = *v->op;
@@ -425,9 +428,10 @@ void Finish(Voice* v, long termmsk, SimTime at) {
     }
     v->trcount = static_cast<long>(n);
   }
-  if (op.kind == TDX_PLAYTONE && line != nullptr) {
-    CaptureLog(line, "tone " + std::to_string(op.tone_f1) + " " + std::to_string(op.tone_f2) + " " +
-                         std::to_string((at - op.start) / 1000));
+  if (op.kind == TDX_PLAYTONE && line != nullptr && R().capture) {
+    const std::string name = CaptureAudio(line, "tone", SynthesizeTone(op.tone, static_cast<long>((at - op.start) / kSampleUs)));
+    CaptureLog(line, "tone " + std::to_string(op.tone.f1) + " " + std::to_string(op.tone.f2) + " " +
+                         std::to_string((at - op.start) / 1000) + " " + name);
   }
   v->termmsk = termmsk;
   v->state = CS_IDLE;
@@ -446,6 +450,8 @@ void Finish(Voice* v, long termmsk, SimTime at) {
     PostCompletion(v, *done, at);
   }
 }
+
+namespace {
 
 void FinishLater(Voice* v, long termmsk) {
   // Ends at the moment it started: nothing is transferred.
@@ -471,54 +477,31 @@ void HookDone(Voice* v, std::uint64_t id, SimTime at) {
       line->state = FarState::kIdle;
       line->speech.clear();
       line->speech_start = line->speech_end = -1;
+      line->tone.reset();  // the network stops its tone when the board hangs up
+      ++line->gen;         // what was pending for the call ends with it
     }
   }
   Finish(v, TM_NORMTERM, at);
 }
 
-SimTime DialTime(const std::string& s) {
-  SimTime t = 0;
-  for (char c : s) {
-    if (c == ',') t += 2'000'000;
-    else if (DigitBit(c) != 0) t += 100'000;
+// The beep before a recording: the caller hears it, then the recording starts.
+void SendRecordBeep(Voice* v, Op& op) {
+  const SimTime length = static_cast<SimTime>(QRVLX_FAREND_BEEP_MS) * 1000;
+  if (Line* line = R().LineOfVoice(v); line != nullptr && R().capture) {
+    ToneShape beep;
+    beep.f1 = QRVLX_FAREND_BEEP_HZ;
+    const std::string name = CaptureAudio(line, "beep", SynthesizeTone(beep, static_cast<long>(length / kSampleUs)));
+    CaptureLog(line, "beep " + std::to_string(QRVLX_FAREND_BEEP_HZ) + " " + std::to_string(QRVLX_FAREND_BEEP_MS) +
+                         " " + name);
   }
-  return t;
-}
-
-void DialDone(Voice* v, std::uint64_t id, SimTime at) {
-  if (!v->op || v->op->id != id) return;
-  Op& op = *v->op;
-  Line* line = R().LineOfVoice(v);
-  if (!op.callp) {
-    if (line != nullptr) {
-      line->dialled += op.dial;
-      CaptureLog(line, "dial " + op.dial);
-    }
-    Finish(v, TM_NORMTERM, at);
-    return;
-  }
-  if (line != nullptr) {
-    line->dialled = op.dial;
-    CaptureLog(line, "dial " + op.dial);
-  }
-  // Call progress: what the far end chose, after its delay.
-  long cpterm = line != nullptr ? line->outcome : CR_NODIALTONE;
-  long conntype = line != nullptr ? line->outcome_conntype : 0;
-  SimTime delay = line != nullptr ? line->outcome_delay : 0;
-  R().At(at + delay, [v, id, cpterm, conntype, line, t = at + delay] {
-    if (!v->op || v->op->id != id) return;
-    v->cpterm = cpterm;
-    v->conntype = cpterm == CR_CNCT ? conntype : 0;
-    if (cpterm == CR_CNCT && line != nullptr) line->state = FarState::kConnected;
-    Finish(v, TM_NORMTERM, t);
-  });
+  op.start += length;
 }
 
 }  // namespace
 
 int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
             unsigned short mode, DV_DIGIT* digits, const char* dial, const TN_GEN* tone,
-            int hook) {
+            int hook, const DX_CAP* cap) {
   if (d == nullptr || d->chan == nullptr) return Fail(d, EDX_BADDEV);
   Voice* v = d->chan->voice.get();
   if (v == nullptr) return Fail(d, EDX_BADPROD);
@@ -579,6 +562,7 @@ int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
         if (pwrite(first.fd, header.data(), header.size(), first.offset) < 0) return Fail(d, EDX_SYSTEM);
       }
     }
+    if (op->record && (mode & RM_TONE)) SendRecordBeep(v, *op);
     op->anchor_t = op->start;
     v->ahead.clear();
     v->ahead_pos = 0;
@@ -587,10 +571,14 @@ int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
   } else if (kind == TDX_DIAL || kind == TDX_CALLP) {
     op->dial = dial != nullptr ? dial : "";
     op->callp = kind == TDX_CALLP;
+    // The call-progress parameters are read only for call analysis.
+    if (op->callp) op->cpa_limits = LimitsOf(cap);
   } else if (kind == TDX_PLAYTONE) {
     if (tone == nullptr) return Fail(d, EDX_BADPARM);
-    op->tone_f1 = tone->tg_freq1;
-    op->tone_f2 = tone->tg_dflag == TN_DUAL ? tone->tg_freq2 : 0;
+    op->tone.f1 = tone->tg_freq1;
+    op->tone.f2 = tone->tg_dflag == TN_DUAL ? tone->tg_freq2 : 0;
+    op->tone.level1 = tone->tg_ampl1;
+    op->tone.level2 = tone->tg_ampl2;
   } else if (kind == TDX_SETHOOK) {
     op->hook = hook;
   }
@@ -693,6 +681,10 @@ int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
 int StopOp(Device* d, bool) {
   if (d == nullptr || d->chan == nullptr || d->chan->voice == nullptr) return 0;
   Voice* v = d->chan->voice.get();
+  if (v->op && v->op->callp) {
+    v->cpterm = CR_STOPD;
+    v->conntype = 0;
+  }
   if (v->op) Finish(v, TM_USRSTOP, R().Now());
   return 0;
 }
