@@ -32,14 +32,14 @@ TEST_F(RemovedMidPlay, HangUpHandlerRemovesTheControlWhilePlayVoxWaits) {
     }
     Answer();
     const std::string file = (dir_.path() / "long.vox").string();
-    Write(file, Pattern(30000));
+    Write(file, Pattern(300000));  // 100 s of call time: the caller hangs up well inside it
 
     bool playing = false;
     bool removed = false;
     form_->OnEvent([&](qrvlx::app::Line& line, const std::string& event, std::vector<Value>&) {
       if (playing && event == "CallerHangUp" && line.Name() == "Line1") removed = form_->Remove("Line1");
     });
-    ASSERT_EQ(FarEnd("HANGUP 1 after=1000"), "OK");
+    ASSERT_EQ(FarEnd("HANGUP 1 after=10000"), "OK");
     playing = true;
     const auto played = line_->PlayVox(file);
     playing = false;
