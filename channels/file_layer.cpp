@@ -105,9 +105,13 @@ long LineFileCreate(int line, const char* path, int mode) {
 }
 
 long LineFileClose(int line, long handle) {
+  // A handle the operating-system layer does not hold is the runtime's, whatever
+  // layer the line uses now: the line may have been released (or the channel table
+  // freed) since the file was opened, and reads already go by the handle the same way.
+  (void)line;
   {
     std::lock_guard lock(g_mutex);
-    if (Find(handle) == nullptr && !UseOs(line)) {
+    if (Find(handle) == nullptr) {
 #ifdef QRVLX_HAVE_BINDING
       return RuntimeResult(dx_fileclose(static_cast<int>(handle)));
 #endif

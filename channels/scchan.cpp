@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdio>
 #include <new>
+#include <mutex>
+#include <shared_mutex>
 
 #include "channels/line_event.h"
 #include "channels/line_owner.h"
@@ -30,6 +32,9 @@ std::unique_ptr<ScChan[]> g_records;
 std::size_t g_record_count = 0;
 // The single record that keeps controls without a line working when allocation fails.
 ScChan g_fallback;
+// Held shared by back-end threads while they use records, exclusively while the
+// table is freed.
+std::shared_mutex g_table_use;
 
 bool Verbose() { return g_Control.LogStartup != 0; }
 
@@ -108,12 +113,17 @@ bool DialAlloc() {
   return true;
 }
 
+ChannelTableUse::ChannelTableUse() : lock_(g_table_use) {}
+
 void DialDeAlloc() {
   DropPendingLineEvents();
-  g_records.reset();
-  g_fallback = ScChan{};
-  ScChanTable = nullptr;
-  g_record_count = 0;
+  {
+    std::unique_lock wait_for_back_ends(g_table_use);
+    g_records.reset();
+    g_fallback = ScChan{};
+    ScChanTable = nullptr;
+    g_record_count = 0;
+  }
   if (Verbose()) LogPuts("DialDeAlloc() OK.\n");
 }
 

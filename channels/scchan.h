@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 
 #include "channels/dxapi.h"
@@ -112,7 +113,22 @@ void SetDialetteConnected(bool connected);
 // or memory runs out (then a one-record table keeps controls without a line alive).
 bool DialAlloc();
 // Frees every record and the table; logs "DialDeAlloc() OK.\n" with verbose logging.
+// Waits for the back-end threads that are using the table (ChannelTableUse).
 void DialDeAlloc();
+
+// Held by a back-end thread (an event handler of a runtime) for as long as it reads
+// or writes records. The control's thread may go on as soon as a termination is set,
+// and may free the table with the last control; DialDeAlloc waits until no thread
+// holds one. The holder must not wait for the control's thread.
+class ChannelTableUse {
+ public:
+  ChannelTableUse();
+  ChannelTableUse(const ChannelTableUse&) = delete;
+  ChannelTableUse& operator=(const ChannelTableUse&) = delete;
+
+ private:
+  std::shared_lock<std::shared_mutex> lock_;
+};
 
 // The TAPI line range as the application sees it (first..last; last < first when
 // there are no TAPI devices).

@@ -59,27 +59,33 @@ int PollTermEvent(LineOwner*, int line) {
   return 0;
 }
 
-bool WaitForTermEvent(int line) {
+WaitEnd AwaitTermEvent(int line) {
+  const ScChan* armed = Chan(line);
+  if (armed == nullptr) return WaitEnd::kTerminated;
+  // The control that waits. Messages dispatched here run the application, which may
+  // remove that control: its line is then released, and may even be taken by another
+  // control, or the channel table freed with the last control.
+  LineOwner* const waiter = armed->hCtl;
   for (;;) {
     ScChan* c = Chan(line);
-    if (c == nullptr) return true;
+    if (c == nullptr || (waiter != nullptr && c->hCtl != waiter)) return WaitEnd::kLineReleased;
     const auto poll = c->DxApi.PollTermEvent != nullptr ? c->DxApi.PollTermEvent : &PollTermEvent;
-    if (poll(c->hCtl, line) != 0) return true;
+    if (poll(c->hCtl, line) != 0) return WaitEnd::kTerminated;
     platform::MSG msg;
     if (platform::GetMessage(&msg, 0, 0, 0) <= 0) {
       platform::PostQuitMessage(static_cast<int>(msg.wParam));
-      if (ScChan* ended = Chan(line)) {
-        Store(ended->WaitingForTermEvent, 0);
-        Store(ended->ReceivedTermEvent, 0);
-        Store(ended->TermEvent, kTermAppTerminated);
-        Store(ended->TermEventData, 0);
-      }
-      return false;
+      Store(c->WaitingForTermEvent, 0);
+      Store(c->ReceivedTermEvent, 0);
+      Store(c->TermEvent, kTermAppTerminated);
+      Store(c->TermEventData, 0);
+      return WaitEnd::kQuit;
     }
     platform::TranslateMessage(&msg);
     platform::DispatchMessage(&msg);
   }
 }
+
+bool WaitForTermEvent(int line) { return AwaitTermEvent(line) == WaitEnd::kTerminated; }
 
 bool IsErrorTermination(int line, int* errorNumber) {
   const ScChan* c = Chan(line);
@@ -116,9 +122,10 @@ Status DxAsyncWaitForCompletion(LineOwner* control, int line) {
         "AsyncWaitForCompletion() was called on line %d, but no AsyncMode methed has been called.", line));
   }
   Store(c->AsyncMode, 0);
-  WaitForTermEvent(line);
-  c = Chan(line);
-  if (c == nullptr) return 0;
+  if (AwaitTermEvent(line) == WaitEnd::kLineReleased) {
+    return static_cast<Status>(
+        ReportError(control, kTermAppTerminated, "The Application was terminated while an action was in progress."));
+  }
   Store(c->AsyncMode, 1);
   int error = 0;
   if (IsErrorTermination(line, &error)) {

@@ -40,9 +40,18 @@ Status PrepareTermEvent(LineOwner* control, int line);
 void SetTermEvent(int line, int event, int data);
 // Operation 40: true in asynchronous mode; true (consuming it) when the event arrived.
 int PollTermEvent(LineOwner* control, int line);
-// Waits for the line's termination pumping the thread's messages. Returns false when
-// the application's quit request ended the wait (TermEvent is then 20101; the quit
-// request is posted again for the outer loop).
+// How a synchronous wait ended.
+enum class WaitEnd {
+  kTerminated,    // the termination arrived (or asynchronous mode returned at once)
+  kQuit,          // the application's quit request: TermEvent is 20101 and the quit
+                  // request is posted again for the outer loop
+  kLineReleased,  // the waiting control lost the line meanwhile (it was removed from
+                  // one of its own events); the record is no longer the waiter's
+};
+// Waits for the line's termination pumping the thread's messages.
+WaitEnd AwaitTermEvent(int line);
+// The same; false unless the termination arrived. A caller that gets false reports
+// 20101 and returns without touching the line's record again.
 bool WaitForTermEvent(int line);
 
 // Whether the line's last termination is an error one (by its TelephonyType), and

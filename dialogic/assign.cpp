@@ -63,7 +63,7 @@ Status UnAssign(LineOwner* control, int /*line*/) {
     qrvlx::ScChan* rec = qrvlx::Chan(line);
     if (rec == nullptr) break;
     if (rec->hCtl != control || control == nullptr) continue;
-    DebugOutputf("Quorvl:UnAssign(0x%lx, PhoneLine=%d)\n",
+    LogPrintf("Quorvl:UnAssign(0x%lx, PhoneLine=%d)\n",
                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(control)), line);
     UnAssignDevices(line);
     rec->hCtl = nullptr;

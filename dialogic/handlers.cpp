@@ -172,20 +172,21 @@ void DispatchCst(Kind kind, const EventInfo& ev) {
     qrvlx::PostEvent(ev.line, qrvlx::kEventTelephony, TDX_CST, cst.cst_event, cst.cst_data, Now());
 }
 
-// The end of every completion: reason in the log, Telephony event, record dump, and the
-// termination last: once it is set the waiting control may go on and release the
-// line, so the handler touches the record no more after it.
+// The end of every completion, in this order: the reason in the log, the termination,
+// the Telephony event and the record dump. The waiting control may go on as soon as
+// the termination is set; the handler's ChannelTableUse keeps the records until it
+// returns.
 void Complete(const EventInfo& ev, int mask_device) {
   const qrvlx::ScChan& ch = *qrvlx::Chan(ev.line);
   const long mask = ATDX_TERMMSK(mask_device);
   if (ch.LogLevel != 0) LogPrintf("%s\n", TermMaskText(mask).c_str());
+  qrvlx::SetTermEvent(ev.line, static_cast<int>(ev.type), static_cast<int>(mask));
   if (ch.TelephonyEventsEnabled != 0) {
     long first_word = 0;
     if (ev.data != nullptr) first_word = *static_cast<const std::int32_t*>(ev.data);
     qrvlx::PostEvent(ev.line, qrvlx::kEventTelephony, ev.type, first_word, mask, Now());
   }
   DumpWhenForced(ev.line);
-  qrvlx::SetTermEvent(ev.line, static_cast<int>(ev.type), static_cast<int>(mask));
 }
 
 const char* VoiceEventName(long type) {
@@ -306,18 +307,21 @@ void HandleSignalling(const EventInfo& ev) {
 }  // namespace
 
 long VoxEventHandler(unsigned long) {
+  const qrvlx::ChannelTableUse use;
   EventInfo ev;
   if (!CommonSteps(Kind::kVox, ev)) return 0;
   return HandleVoiceEvent(Kind::kVox, ev);
 }
 
 long LsiEventHandler(unsigned long) {
+  const qrvlx::ChannelTableUse use;
   EventInfo ev;
   if (!CommonSteps(Kind::kLsi, ev)) return 0;
   return HandleVoiceEvent(Kind::kLsi, ev);
 }
 
 long DtiEventHandler(unsigned long) {
+  const qrvlx::ChannelTableUse use;
   EventInfo ev;
   if (!CommonSteps(Kind::kDti, ev)) return 0;
   if (ev.type == DTEV_SIG) {

@@ -32,6 +32,7 @@ const IpLinkLayer& TheIpLinkLayer() { return g_layer; }
 void SetIpLinkLayer(const IpLinkLayer& layer) { g_layer = layer; }
 
 void IPLinkEventHandler(int device, int event, long reason) {
+  const qrvlx::ChannelTableUse use;
   LogSetID('V');
   const int line = LineOfIpDevice(device);
   if (line == 0) {

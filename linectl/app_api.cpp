@@ -129,7 +129,11 @@ Form::Form(bool runMode) : impl_(std::make_unique<Impl>()) {
     if (line == nullptr) return;
     std::vector<Value> values;
     for (const auto& a : args) values.push_back(FromVariant(a));
-    for (auto& h : impl_->handlers) h(*line, event.name, values);
+    for (auto& h : impl_->handlers) {
+      h(*line, event.name, values);
+      // A handler may have removed the line (and its wrapper) from the form.
+      if (Find(name) != line) return;
+    }
     // Written by-reference arguments go back to the control.
     for (std::size_t i = 0; i < args.size() && i < values.size(); ++i) {
       if (args[i].IsByRef()) (void)args[i].Assign(ToVariant(values[i]));

@@ -47,7 +47,12 @@ void CQrvlxCtrl::RecordError(unsigned code, const std::string& text) {
   errorNumber_ = static_cast<std::int16_t>(code);
 }
 
-void CQrvlxCtrl::ShowErrorPopup(unsigned code, const std::string& text) { ShowErrorPopupDialog(code, text); }
+// A control whose window is gone (the application removed it while one of its
+// methods was still running) records the error but puts nothing on the screen.
+void CQrvlxCtrl::ShowErrorPopup(unsigned code, const std::string& text) {
+  if (GetHwnd() == 0) return;
+  ShowErrorPopupDialog(code, text);
+}
 
 void CQrvlxCtrl::RaiseIfPending() {
   if (!errorPending_) return;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "channels/line_checks.h"
 #include "channels/scchan.h"
@@ -46,7 +48,9 @@ void CQrvlxCtrl::AssignPhoneLine(int value) {
     SetModifiedFlag();
     return;
   }
-  if (value == runtimeLine_ && value != 0) {
+  // Also 0 on a control without a line: there is nothing to release, and a machine
+  // without devices must not report that it has none.
+  if (value == runtimeLine_) {
     LogPrintf("@P Assign PhoneLine=%d (was %d, runtime %d) already assigned!\n", value, phoneLine_, runtimeLine_);
     return;
   }
@@ -102,6 +106,7 @@ void CQrvlxCtrl::AssignPhoneLine(int value) {
       return;
     }
     const Status status = c->DxApi.Assign(this, line);
+    std::optional<platform::DispatchException> signaling;
     if (status != 0) {
       phoneLine_ = 0;
       runtimeLine_ = 0;
@@ -112,30 +117,41 @@ void CQrvlxCtrl::AssignPhoneLine(int value) {
       runtimeLine_ = line;
       if (c->TelephonyType == kTelephonyWin32 &&
           config::FindDeviceEntry(config::TheDeviceMap(), line, config::DEV_DTI) != nullptr) {
-        ApplySignalingDefaults(line);
+        signaling = ApplySignalingDefaults();
       }
     }
     if (phoneLine_ > 1) LogSetLine(static_cast<unsigned>(phoneLine_));
     EndMethod();
+    SetModifiedFlag();
+    if (signaling) ThrowError(signaling->scode, signaling->description, signaling->help_context);
+    return;
   }
   SetModifiedFlag();
 }
 
-void CQrvlxCtrl::ApplySignalingDefaults(int line) {
-  const ::qrvlx::DxApi& api = Api();
+std::optional<platform::DispatchException> CQrvlxCtrl::ApplySignalingDefaults() {
   const long offHook = HexPart(g_Signaling.OffHookBits != nullptr ? g_Signaling.OffHookBits : "1100");
   const long onHook = HexPart(g_Signaling.OnHookBits != nullptr ? g_Signaling.OnHookBits : "0000");
   long ringOff = 0, ringOn = 0, hangOff = 0, hangOn = 0;
   TwoMasks(g_Signaling.RingBits != nullptr ? g_Signaling.RingBits : "0000,1100", &ringOff, &ringOn);
   TwoMasks(g_Signaling.HangupBits != nullptr ? g_Signaling.HangupBits : "1100,0000", &hangOff, &hangOn);
-  api.SetOffHookBits(this, line, offHook);
+  // Through the methods themselves, so the masks are checked and logged as an
+  // application's calls would be; the first error is raised once the line is set up.
+  std::optional<platform::DispatchException> failure;
+  auto call = [&](const char* method, std::vector<platform::Variant> masks) {
+    auto r = Call(method, std::move(masks));
+    if (!r && !failure) failure = r.error();
+  };
+  auto mask = [](long value) { return platform::Variant(static_cast<std::int32_t>(value)); };
+  call("SetOffHookBits", {mask(offHook)});
   LogPrintf("@P OffHookBits=0x%lx\n", offHook);
-  api.SetOnHookBits(this, line, onHook);
+  call("SetOnHookBits", {mask(onHook)});
   LogPrintf("@P  OnHookBits=0x%lx\n", onHook);
-  api.SetRingBits(this, line, ringOn, ringOff);
+  call("SetRingBits", {mask(ringOn), mask(ringOff)});
   LogPrintf("@P    RingBits=0x%lx, 0x%lx\n\n", ringOn, ringOff);
-  api.SetHangupBits(this, line, hangOn, hangOff);
+  call("SetHangupBits", {mask(hangOn), mask(hangOff)});
   LogPrintf("@P  HangupBits=0x%lx, 0x%lx\n\n", hangOn, hangOff);
+  return failure;
 }
 
 void CQrvlxCtrl::WriteLineOpen(bool value) {
@@ -157,8 +173,8 @@ void CQrvlxCtrl::WriteLog(int value) {
     DialAPISetTraceFlags(log_ == 0 ? 0 : log_ == 1 ? kDialTraceResults | kDialTraceEvents : kDialTraceAll);
   }
 #endif
-  if (c != nullptr && log_ != 0 && runtimeLine_ != 0) {
-    c->LogLevel = log_;
+  if (log_ != 0) {
+    if (c != nullptr) c->LogLevel = log_;
     LogPrintf("@P Log[%d]=%d\n", Line(), log_);
   }
 }

@@ -16,6 +16,7 @@
 #include "common/depdump.h"
 #include "common/log.h"
 #include "common/readprof.h"
+#include "common/strsave.h"
 #include "config/device_config.h"
 #include "config/device_dump.h"
 #include "config/device_map.h"
@@ -123,7 +124,7 @@ void StopProcess() {
 #endif
   config::FreeTones();
   DialDeAlloc();
-  LogExit();
+  // The pool goes before the log closes, so that its lines are written.
   LogPuts("Begin Vox Pool Deinitialization\n");
   if (g_vox_pool) {
     if (g_vox_pool->close() != 0) LogPuts("UnmapViewOfFile Fails for Vox Resource Pool\n");
@@ -131,6 +132,12 @@ void StopProcess() {
     g_vox_pool_size = 0;
   }
   LogPuts("End Vox Pool Deinitialization\n");
+  LogExit();
+  // The next first instance reads qrvlx.ini afresh: a key taken out of the file in
+  // between is back at its default. The text settings point into the text store,
+  // so they are reset before it is freed.
+  ResetSettings();
+  StrFreeAll();
 }
 
 }  // namespace

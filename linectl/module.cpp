@@ -18,6 +18,18 @@ namespace {
 // Class id of the line control (fixed for this product).
 constexpr platform::CLSID kClsidQrvlx{0x6A3E52C1, 0x2B77, 0x4C0E, {0x9F, 0x31, 0x5D, 0x20, 0x8A, 0x52, 0x00, 0x02}};
 unsigned Thread() { return static_cast<unsigned>(syscall(SYS_gettid)); }
+
+// The module's unload: made when the module initialises, destroyed with the
+// module's other statics when the process ends (or the library is unloaded).
+struct ModuleUnload {
+  ModuleUnload() = default;
+  ModuleUnload(const ModuleUnload&) = delete;
+  ModuleUnload& operator=(const ModuleUnload&) = delete;
+  ~ModuleUnload() {
+    LogPrintf("Quorvl:DLLExit begins in thread 0x%X\n", Thread());
+    LogPrintf("Quorvl:DLLExit ends in thread 0x%X\n", Thread());
+  }
+};
 }  // namespace
 
 void RegisterQrvlxControl() {
@@ -29,6 +41,9 @@ void RegisterQrvlxControl() {
     (void)platform::RegisterWindowMessage("DLM_COMMAND");
     platform::Container::RegisterControlClass(kQrvlxProgID, [] { return std::make_unique<CQrvlxCtrl>(); });
     LogPrintf("Quorvl:DLLInit ends in thread 0x%X\n", Thread());
+    // Made last, so it goes before what the lines above set up (the log writer and
+    // the debug output it feeds).
+    static ModuleUnload unload;
   });
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "channels/dxapi.h"
@@ -91,7 +92,9 @@ class CQrvlxCtrl : public platform::Control, public LineOwner {
   void WriteLineOpen(bool value);
   void WriteLog(int value);
   void WriteHangupDefer(bool value);
-  void ApplySignalingDefaults(int line);
+  // The [Signaling] masks of a T1/E1 line through the four bit methods; the first
+  // error a method raised.
+  std::optional<platform::DispatchException> ApplySignalingDefaults();
   short ReadType();
   bool Logging(int above) const { return log_ > above; }
 

@@ -115,8 +115,14 @@ Control* Container::Find(std::string_view name) const {
 bool Container::Remove(std::string_view name) {
   auto it = std::find_if(sites_.begin(), sites_.end(), [&](const Site& s) { return Lower(s.name) == Lower(name); });
   if (it == sites_.end()) return false;
-  it->control->DestroyControlWindow();
+  Control* control = it->control.get();
+  control->DestroyControlWindow();
+  // The window's hooks run application code, which may have changed the sites.
+  it = std::find_if(sites_.begin(), sites_.end(), [&](const Site& s) { return s.control.get() == control; });
+  if (it == sites_.end()) return true;
+  std::unique_ptr<Control> removed = std::move(it->control);
   sites_.erase(it);
+  Control::Release(std::move(removed));
   return true;
 }
 
@@ -147,11 +153,15 @@ const Container::Site* Container::FindSite(const Control& control) const {
 bool Container::DeliverEvent(Control& control, const EventInfo& event, std::span<Variant> args, std::string* error) {
   const Site* site = FindSite(control);
   if (site == nullptr) return false;
+  // A handler may remove the control: its name is kept here, and the control lives
+  // until this call into it returns.
+  const std::string name = site->name;
+  Control::CallScope call(control);
   // The application's handlers may throw; that must not unwind through the control.
   try {
-    for (auto& handler : handlers_) handler(control, site->name, event, args);
+    for (auto& handler : handlers_) handler(control, name, event, args);
     for (auto& named : named_handlers_) {
-      if (Lower(named.control_name) == Lower(site->name) && Lower(named.event_name) == Lower(event.name)) {
+      if (Lower(named.control_name) == Lower(name) && Lower(named.event_name) == Lower(event.name)) {
         named.handler(args);
       }
     }

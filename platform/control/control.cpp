@@ -83,6 +83,19 @@ Control::Control() {
 
 Control::~Control() { DestroyControlWindow(); }
 
+Control::CallScope::~CallScope() {
+  if (--control_.calls_ != 0 || !control_.released_) return;
+  // Destroys the control; nothing of it is touched after this statement.
+  std::unique_ptr<Control> last = std::move(control_.released_);
+}
+
+void Control::Release(std::unique_ptr<Control> control) {
+  if (control && control->InCall()) {
+    Control* self = control.get();
+    self->released_ = std::move(control);
+  }
+}
+
 void Control::AddProperty(PropertyInfo property) {
   std::erase_if(properties_, [&](const PropertyInfo& p) { return p.dispid == property.dispid; });
   properties_.push_back(std::move(property));
@@ -114,6 +127,7 @@ std::optional<DISPID> Control::GetIDOfName(std::string_view name) const {
 }
 
 std::expected<Variant, DispatchException> Control::Invoke(DISPID dispid, InvokeKind kind, std::span<Variant> args) {
+  CallScope call(*this);
   try {
     return InvokeUnchecked(dispid, kind, args);
   } catch (const DispatchError& e) {
@@ -200,6 +214,7 @@ std::expected<Variant, DispatchException> Control::Call(std::string_view name, s
 bool Control::AmbientUserMode() const { return container_ == nullptr || container_->UserMode(); }
 
 bool Control::FireEvent(DISPID dispid, std::vector<Variant> args) {
+  CallScope call(*this);
   last_event_error_.clear();
   const EventInfo* event = FindEvent(dispid);
   if (event == nullptr || container_ == nullptr) return false;
@@ -324,6 +339,7 @@ void Control::DestroyControlWindow() {
 }
 
 LRESULT Control::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  CallScope call(*this);
   if (message == WM_TIMER) {
     OnTimer(wparam);
     return 0;

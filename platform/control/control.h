@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -128,6 +129,14 @@ class Control {
   bool CreateControlWindow();
   void DestroyControlWindow();
   void SetContainer(Container* container) { container_ = container; }
+  // Whether a call into the control (property, method, window message or an event
+  // it fires) is running further up the stack.
+  bool InCall() const { return calls_ > 0; }
+  // Destroys a control that has left its container: at once, or when the last call
+  // into it returns. An application may remove a control from one of that control's
+  // own events while a method of it waits; like a COM object held by its caller, the
+  // control then lives until the method has returned.
+  static void Release(std::unique_ptr<Control> control);
 
  protected:
   void AddProperty(PropertyInfo property);
@@ -155,6 +164,18 @@ class Control {
   friend class Container;
 
  private:
+  // Counts a call into the control; the last one out destroys a released control.
+  class CallScope {
+   public:
+    explicit CallScope(Control& control) : control_(control) { ++control_.calls_; }
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+   private:
+    Control& control_;
+  };
+
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam);
   std::expected<Variant, DispatchException> InvokeUnchecked(DISPID dispid, InvokeKind kind, std::span<Variant> args);
 
@@ -167,6 +188,8 @@ class Control {
   bool enabled_ = true;
   std::uint32_t loaded_version_ = 0;
   std::string last_event_error_;
+  int calls_ = 0;
+  std::unique_ptr<Control> released_;  // the control itself, after Release while in a call
 };
 
 // ---- template implementation ----

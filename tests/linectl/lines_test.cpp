@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -150,6 +151,24 @@ TEST_F(LineControlTest, AsyncModeReturnsAtOnceAndCompletesOnce) {
   EXPECT_EQ(again.error().number, 20128);
   EXPECT_EQ(again.error().description,
             "AsyncWaitForCompletion() was called on line 1, but no AsyncMode methed has been called.");
+}
+
+TEST_F(LineControlTest, ACompletionSetsItsTerminationBeforeItsTelephonyEvent) {
+  ASSERT_TRUE(line_->SetPhoneLine(1).has_value());
+  ASSERT_TRUE(line_->Set("Log", std::int16_t{2}).has_value());
+  ASSERT_TRUE(line_->Call("EnableTelephonyEvents").has_value());
+  linectl_test::LogCapture capture;
+  ASSERT_TRUE(line_->OffHook().has_value());
+  ASSERT_TRUE(WaitFor(*form_, [&] { return events_.Count("Line1:Telephony") >= 1; }));
+  const auto lines = capture.Lines();
+  const auto termination = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.starts_with("Quorvl:PostMessage(") && l.ends_with(" TermEvent.\n");
+  });
+  const auto telephony = std::find_if(lines.begin(), lines.end(),
+                                      [](const std::string& l) { return l.starts_with("PostEvent(1, 12, "); });
+  ASSERT_NE(termination, lines.end());
+  ASSERT_NE(telephony, lines.end());
+  EXPECT_LT(termination, telephony);
 }
 
 QRVLX_CHILD(hold_line) {

@@ -49,6 +49,10 @@ class SampleCtrl : public Control {
                                Variant::Ref(&broadcast)});
                  return Variant(broadcast ? std::string("(broadcast)") : reply);
                }});
+    AddMethod({15, "RingThenBeep", {}, [this](std::span<Variant>) {
+                 FireEvent(1);
+                 return Variant(beep_);  // the control is still there, even if the event removed it
+               }});
     AddMethod({14, "Bits", {}, [this](std::span<Variant>) {
                  FireEvent(11, {Variant(std::int16_t{3}), Variant("12")});
                  return Variant();
@@ -58,6 +62,8 @@ class SampleCtrl : public Control {
     AddEvent({6, "Request", {VT_BSTR | VT_BYREF, VT_BSTR | VT_BYREF, VT_BSTR | VT_BYREF, VT_BOOL | VT_BYREF}});
   }
 
+  ~SampleCtrl() override { ++deleted; }
+
   std::string ProgID() const override { return "TEST.SampleCtrl.1"; }
   std::uint32_t PersistVersion() const override { return MakeVersion(5, 2); }
 
@@ -65,7 +71,8 @@ class SampleCtrl : public Control {
   int other_messages = 0;
   bool created_in_run_mode = false;
   int mode_changes = 0;
-  inline static int destroyed = 0;
+  inline static int destroyed = 0;  // windows
+  inline static int deleted = 0;    // objects
 
  protected:
   void OnCreate() override {
@@ -231,6 +238,27 @@ TEST(Control, MethodsEventsExceptionsAndTheHiddenWindow) {
   EXPECT_TRUE(form.Remove("line1"));
   EXPECT_EQ(SampleCtrl::destroyed, before + 1);
   EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST(Control, RemovedFromItsOwnEventLivesUntilTheCallReturns) {
+  Container form(true);
+  std::vector<std::string> seen;
+  form.OnEvent([&](Control&, const std::string& name, const EventInfo&, std::span<Variant>) {
+    seen.push_back(name);
+    EXPECT_TRUE(form.Remove(name));
+  });
+  form.OnEvent([&](Control&, const std::string& name, const EventInfo&, std::span<Variant>) { seen.push_back(name); });
+  auto* ctl = form.Create("TEST.SampleCtrl.1", "Line1");
+  ASSERT_NE(ctl, nullptr);
+  const int windows = SampleCtrl::destroyed;
+  const int objects = SampleCtrl::deleted;
+  auto beep = ctl->Call("RingThenBeep");
+  ASSERT_TRUE(beep.has_value());
+  EXPECT_EQ(beep->ToShort(), 2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Line1", "Line1"}));  // every handler, with the name
+  EXPECT_EQ(SampleCtrl::destroyed, windows + 1);  // the window went at once
+  EXPECT_EQ(SampleCtrl::deleted, objects + 1);    // the object when the call returned
+  EXPECT_EQ(form.Find("Line1"), nullptr);
 }
 
 TEST(Control, FormsRoundTripWithTheirVersion) {
