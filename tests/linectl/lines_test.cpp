@@ -101,6 +101,26 @@ TEST_F(LineControlTest, OnHangupErrFalseChangesNothing) {
   EXPECT_TRUE(line_->OffHook().has_value());
 }
 
+TEST_F(LineControlTest, ANewOwnerDoesNotInheritAHangup) {
+  // The caller hangs up on the first owner, which lets the line go without clearing it.
+  ASSERT_TRUE(line_->SetPhoneLine(4).has_value());
+  FarEnd("RING 4 rings=1");
+  ASSERT_TRUE(WaitFor(*form_, [&] { return events_.Count("Line1:IncomingCall") >= 1; }));
+  ASSERT_TRUE(line_->OffHook().has_value());
+  FarEnd("HANGUP 4");
+  ASSERT_TRUE(WaitFor(*form_, [&] { return std::get<bool>(*line_->Get("HangupDetected")); }));
+  ASSERT_TRUE(line_->Set("OnHangupErr", false).has_value());
+  ASSERT_TRUE(line_->SetPhoneLine(0).has_value());
+
+  qrvlx::app::Line* next = form_->AddLine("Line2");
+  ASSERT_NE(next, nullptr);
+  ASSERT_TRUE(next->Set("ErrorPopup", false).has_value());
+  ASSERT_TRUE(next->SetPhoneLine(4).has_value());
+  EXPECT_EQ(std::get<bool>(*next->Get("HangupDetected")), false);
+  EXPECT_TRUE(next->OffHook().has_value());
+  EXPECT_TRUE(next->OnHook().has_value());
+}
+
 TEST_F(LineControlTest, LineZeroAndUnsupportedOperations) {
   // No line: line methods report not assigned, numeric parameters still work.
   auto hook = line_->OffHook();
