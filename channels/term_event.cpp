@@ -34,6 +34,15 @@ Status PrepareTermEvent(LineOwner*, int line) {
   return 0;
 }
 
+void ResetTermEvent(int line) {
+  if (ScChan* c = Chan(line)) {
+    Store(c->WaitingForTermEvent, 0);
+    Store(c->ReceivedTermEvent, 0);
+    Store(c->TermEvent, 0);
+    Store(c->TermEventData, 0);
+  }
+}
+
 void SetTermEvent(int line, int event, int data) {
   ScChan* c = Chan(line);
   if (c == nullptr) return;

@@ -36,6 +36,9 @@ inline constexpr unsigned kErrAsyncDialogic = 20129;
 
 // Operation 41: WaitingForTermEvent 1, ReceivedTermEvent 0, TermEvent and data 0.
 Status PrepareTermEvent(LineOwner* control, int line);
+// Idle: nothing armed, nothing received, TermEvent and data 0. A newly assigned line
+// starts here, so an asynchronous wait before its first operation is refused at once.
+void ResetTermEvent(int line);
 // From any thread: records the event and posts WM_TIMER (id 45246) to the line's hWnd.
 void SetTermEvent(int line, int event, int data);
 // Operation 40: true in asynchronous mode; true (consuming it) when the event arrived.

@@ -362,7 +362,9 @@ Status AssignDevices(LineOwner* control, int line) {
   }
   // The default route between the voice channel and the interface belongs to the bus
   // routing; the simulated boards connect an analog channel's voice to its own line.
-  qrvlx::PrepareTermEvent(control, line);
+  // The line starts idle, not armed: armed with no operation running, an asynchronous
+  // wait would never end.
+  qrvlx::ResetTermEvent(line);
   return 0;
 }
 

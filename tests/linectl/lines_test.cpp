@@ -150,6 +150,14 @@ TEST_F(LineControlTest, AsyncModeReturnsAtOnceAndCompletesOnce) {
   EXPECT_EQ(refused.error().number, 20128);
   EXPECT_NE(refused.error().description.find("only supported in Asynchronous mode"), std::string::npos);
 
+  // Nothing started since the line was assigned: nothing to wait for.
+  ASSERT_TRUE(line_->Set("AsyncMode", true).has_value());
+  auto nothing = line_->AsyncWaitForCompletion();
+  ASSERT_FALSE(nothing.has_value());
+  EXPECT_EQ(nothing.error().description,
+            "AsyncWaitForCompletion() was called on line 1, but no AsyncMode methed has been called.");
+  ASSERT_TRUE(line_->Set("AsyncMode", false).has_value());
+
   ASSERT_TRUE(line_->OffHook().has_value());
   ASSERT_TRUE(line_->Set("AsyncMode", true).has_value());
   auto offhook = line_->OffHook();
