@@ -2,6 +2,7 @@
 // and the run-time write behaviour with its log line.
 #include <cstdio>
 
+#include "channels/line_checks.h"
 #include "channels/scchan.h"
 #include "common/log.h"
 #include "common/readprof.h"
@@ -123,6 +124,11 @@ void CQrvlxCtrl::AddProperties() {
            if (!started_) return;
            action_ = *v.ToShort();
            if (Logging(1)) LogPrintf("@M Action=%d\n", action_);
+           // The action dispatcher is not built yet: every code answers not supported
+           // instead of succeeding without effect.
+           CheckHangup();
+           ReportError(this, kErrNotAssigned, "%s", kNotSupportedText);
+           EndMethod();
          },
          [this](const Variant& v) { action_ = *v.ToShort(); }, Variant(std::int16_t{0}), false);
   logged16(9, "Amp1", amp1_);
