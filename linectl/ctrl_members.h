@@ -1,6 +1,7 @@
-// The line control's method table, one registration function per member group, each
-// in its own file; CQrvlxCtrl::AddMethods runs them all. The voice methods (play,
-// record, tones, phrases, digits) register from linectl/voice_methods.cpp.
+// The line control's member tables, one registration function per member group, each
+// in its own file; CQrvlxCtrl::AddProperties and AddMethods run them all. The voice
+// methods (play, record, tones, phrases, digits) register from
+// linectl/voice_methods.cpp.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,19 @@
 namespace qrvlx {
 
 struct CtrlMembers {
+  // Properties, registered in this order (the form saves the persisted ones in it).
+  static void AddFieldProperties(CQrvlxCtrl& c);        // ctrl_field_properties.cpp
+  static void AddActionProperty(CQrvlxCtrl& c);         // ctrl_action_property.cpp
+  static void AddLineProperties(CQrvlxCtrl& c);         // ctrl_line_properties.cpp
+  static void AddInformationProperties(CQrvlxCtrl& c);  // ctrl_information_properties.cpp
+
+  // A property with its own behaviour: `p.get` serves persistence too.
+  static void Behaviour(CQrvlxCtrl& c, platform::PropertyInfo p) {
+    p.load_value = p.get;
+    c.AddProperty(std::move(p));
+  }
+
+  // Methods.
   static void AddHookAndDialling(CQrvlxCtrl& c);  // ctrl_dialling_methods.cpp
   static void AddSwitching(CQrvlxCtrl& c);        // ctrl_switching_methods.cpp
   static void AddParameters(CQrvlxCtrl& c);       // ctrl_parameter_methods.cpp
