@@ -116,6 +116,12 @@ void Report(LogState& log, int number, const char* format, ...) {
   }
 }
 
+// Gives the log mutex back; a failure is shown as error box 30077, since another
+// process waiting for the log would otherwise hang without a word.
+void GiveMutexOrReport(LogState& log) {
+  if (!GiveMutex(log)) Report(log, 30077, "Error '%s' in releasing the Mutex for log functions.", SystemErrorText(-1));
+}
+
 void ShowPendingBoxes(LogState& log) {
   if (log.holds > 0 || log.pending_boxes.empty()) return;
   auto boxes = std::move(log.pending_boxes);
@@ -130,6 +136,8 @@ struct BoxesAtEnd {
 };
 
 // The failure exit of a flush or roll-over: writing stays off in this process.
+// The error that led here is reported already and writing goes off: a failing
+// flush or close of the file on the way out adds nothing the caller could act on.
 void FailureExit(LogState& log, std::optional<File>& file, bool holding) {
   if (file && file->valid()) {
     (void)file->Flush();
@@ -137,7 +145,15 @@ void FailureExit(LogState& log, std::optional<File>& file, bool holding) {
   }
   log.length = 0;
   log.state = -1;
-  if (holding) (void)GiveMutex(log);
+  if (holding) GiveMutexOrReport(log);
+}
+
+// A write that failed after part of the buffer went out would leave a torn line at
+// the end of the file, and the next writer's first line glued to it: the file is
+// cut back to where this write began. If the cut fails too, the torn line stays;
+// the write error is reported either way.
+void CutBackTo(File& file, std::int64_t size) {
+  if (file.Seek(size, platform::FILE_BEGIN) == size) (void)file.Truncate();
 }
 
 }  // namespace
@@ -197,14 +213,16 @@ void LogInit() {
            "Creating the log file'%s' failed with error %d. Check the LogDir parameter in the "
            "[Control] Section of the QRVLX.INI and ensure that the path exists.",
            log.path.c_str(), static_cast<int>(platform::GetLastError()));
-    (void)GiveMutex(log);
+    GiveMutexOrReport(log);
     log.mutex.reset();
     return;
   }
   if (g_Control.LogFileAppend == 0) {
-    (void)file->Seek(0, platform::FILE_BEGIN);
-    (void)file->Truncate();
+    // Emptying that fails keeps the old lines; the header written next marks where
+    // this run begins, so the log stays readable.
+    if (file->Seek(0, platform::FILE_BEGIN) == 0) (void)file->Truncate();
   }
+  // Nothing was written through this handle: closing it cannot lose a byte.
   (void)file->close();
 
   log.state = 0;
@@ -226,6 +244,8 @@ void LogExit() {
   log.state = -1;
   log.buffer.reset();
   log.length = 0;
+  // The process is leaving the log; a failing close of its mutex handle has no one
+  // to be reported to and the handle is gone either way.
   if (log.mutex) (void)log.mutex->close();
   log.mutex.reset();
   ReleaseLogNumbers();
@@ -334,10 +354,12 @@ void LogFlush(bool force) {
   log.state = file->fd();
   std::int64_t size = file->Seek(0, platform::FILE_END);
   if (size > log.limit) {
+    // Only positioned, never written: closing it cannot lose a byte.
     (void)file->close();
     log.state = 0;
-    LogSaveAs(log.second_path.c_str(), true);  // writes the buffer itself
-    if (log.mutex) (void)GiveMutex(log);
+    // The roll-over writes the buffer itself and reports its own failures.
+    (void)LogSaveAs(log.second_path.c_str(), true);
+    if (log.mutex) GiveMutexOrReport(log);
     return;
   }
   std::size_t done = 0;
@@ -347,17 +369,20 @@ void LogFlush(bool force) {
       Report(log, 30028, "Error '%s' in Write(%ld, ..., %ld)=%ld in log file [flush]",
                SystemErrorText(-1), static_cast<long>(file->fd()),
                static_cast<long>(log.length - done), static_cast<long>(platform::GetLastError()));
+      if (done > 0) CutBackTo(*file, size);
       FailureExit(log, file, true);
       return;
     }
     done += static_cast<std::size_t>(n);
     if (done < log.length) DebugOutputf("Log:Write error, retrying.\n");
   }
+  // The bytes are in the file: a failing sync to the disk (force-to-disk) or close
+  // of a local file loses nothing another reader of the log would see.
   if (force) (void)file->Flush();
   (void)file->close();
   log.state = 0;
   log.length = 0;
-  (void)GiveMutex(log);
+  GiveMutexOrReport(log);
 }
 
 bool LogSaveAs(const char* target, bool overwrite) {
@@ -386,14 +411,17 @@ bool LogSaveAs(const char* target, bool overwrite) {
   const char* newline = static_cast<const char*>(std::memchr(log.buffer.get(), '\n', log.length));
   std::size_t first = newline != nullptr ? static_cast<std::size_t>(newline - log.buffer.get()) + 1
                                          : log.length;
+  const std::int64_t end = file->Seek(0, platform::FILE_CURRENT);
   if (first > 0 && file->Write(log.buffer.get(), first) != static_cast<long>(first)) {
     Report(log, 30028, "Error '%s' while writing %d bytes to the log file [EndLine]",
              SystemErrorText(-1), static_cast<int>(first));
+    CutBackTo(*file, end);
     FailureExit(log, file, true);
     return false;
   }
   std::memmove(log.buffer.get(), log.buffer.get() + first, log.length - first);
   log.length -= first;
+  // The line end is in the file: closing a local file after it loses nothing.
   (void)file->close();
   log.state = -1;
 
@@ -403,6 +431,7 @@ bool LogSaveAs(const char* target, bool overwrite) {
     return false;
   }
   auto fresh = File::Open(log.path, platform::GENERIC_WRITE, 0, platform::CREATE_ALWAYS);
+  // An empty file: closing it cannot lose a byte; opening it again below checks it.
   if (fresh) (void)fresh->close();
   auto reopened = File::Open(log.path, platform::GENERIC_WRITE,
                              platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE,
@@ -417,11 +446,13 @@ bool LogSaveAs(const char* target, bool overwrite) {
   if (log.length > 0 && file->Write(log.buffer.get(), log.length) != static_cast<long>(log.length)) {
     Report(log, 30028, "Error '%s' while writing %d bytes to the log file [EndLine]",
              SystemErrorText(-1), static_cast<int>(log.length));
+    CutBackTo(*file, 0);  // the file was begun empty just above
   }
+  // As at the end of a flush: the bytes are in the file already.
   (void)file->Flush();
   log.length = 0;
   (void)file->close();
   log.state = 0;
-  (void)GiveMutex(log);
+  GiveMutexOrReport(log);
   return true;
 }

@@ -76,7 +76,8 @@ class CQrvlxCtrl : public platform::Control, public LineOwner {
   std::string WindowClassName() const override { return "QrvlxCtrl"; }
 
  private:
-  friend struct QrvlxTables;
+  friend struct CtrlMembers;   // linectl/ctrl_members.h
+  friend class MethodCall;     // linectl/method_call.h
   friend struct VoiceMethods;  // linectl/voice_methods.cpp
 
   void AddProperties();

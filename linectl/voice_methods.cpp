@@ -7,6 +7,8 @@
 #include "channels/line_owner.h"
 #include "channels/term_event.h"
 #include "common/log.h"
+#include "linectl/dispids.h"
+#include "linectl/method_call.h"
 #include "linectl/qrvlx_ctrl.h"
 #include "linectl/voice_actions.h"
 #include "linectl/voice_args.h"
@@ -22,50 +24,14 @@ using platform::VT_VARIANT;
 struct VoiceMethods {
   static void Add(CQrvlxCtrl& c);
 
-  // One method call: the asynchronous-mode refusal, the first log line, the opening
-  // check, the check after the optional arguments and the last log line with the
-  // closing check.
-  class Call {
-   public:
-    Call(CQrvlxCtrl& c, const char* name, bool syncOnly) : c_(c), name_(name) {
-      if (syncOnly) RefuseAsync();
-      if (Logging()) LogPrintf("@M Method:%s()\n", name);
-    }
-    bool Logging() const { return c_.log_ != 0; }
-    void Begin() { c_.BeginMethod(); }
-    void ArgumentsDone() { c_.EndMethod(); }
-    Status Done(Status status, bool longForm = true, const char* returnsName = nullptr) {
-      const char* name = returnsName != nullptr ? returnsName : name_;
-      if (Logging() && longForm) LogPrintf("@M Method:%s() Returns %ld\n", name, static_cast<long>(status));
-      if (Logging() && !longForm) LogPrintf("@M Method:%s() Returns %d\n", name, static_cast<int>(status));
-      c_.EndMethod();
-      return status;
-    }
-
-   private:
-    void RefuseAsync() {
-      if (!c_.asyncMode_) return;
-      if (std::string_view(name_) == "PlayVoxCtl")
-        ReportError(&c_, kErrAsyncMode, "The %s method is not supported in Asynchronous mode. Line = %d", name_,
-                    c_.Line());
-      else
-        ReportError(&c_, kErrAsyncMode, "The %s method is not supported in Asynchronous mode. Line = %d\n", name_,
-                    c_.Line());
-      c_.RaiseIfPending();
-    }
-
-    CQrvlxCtrl& c_;
-    const char* name_;
-  };
-
-  static void LogLine(const Call& call, int value) {
+  static void LogLine(const MethodCall& call, int value) {
     if (call.Logging()) LogPrintf("@M     PhoneLine  :%d\n", value);
   }
-  static void LogFile(const Call& call, const std::string& file) {
+  static void LogFile(const MethodCall& call, const std::string& file) {
     if (call.Logging()) LogPrintf("@M     FileName   :\"%s\"\n", file.c_str());
   }
   // "@M     <label>:<value>": the labels carry their own padding.
-  static void LogNumber(const Call& call, const char* label, long value) {
+  static void LogNumber(const MethodCall& call, const char* label, long value) {
     if (call.Logging()) LogPrintf("@M     %s:%d\n", label, static_cast<int>(value));
   }
 
@@ -83,7 +49,7 @@ struct VoiceMethods {
   // ---- play and record ----
 
   static void PlayVox(CQrvlxCtrl& c, const std::string& file, int voxType, const Variant& stops, const Variant& off) {
-    Call call(c, "PlayVox", false);
+    MethodCall call(c, "PlayVox");
     LogLine(call, c.phoneLine_);
     LogFile(call, file);
     LogNumber(call, "VoxFileType", voxType);
@@ -96,7 +62,7 @@ struct VoiceMethods {
   }
 
   static void PlayVoxError(CQrvlxCtrl& c, const std::string& file, int voxType) {
-    Call call(c, "PlayVoxError", false);
+    MethodCall call(c, "PlayVoxError");
     LogLine(call, c.phoneLine_);
     LogFile(call, file);
     LogNumber(call, "VoxFileType", voxType);
@@ -105,7 +71,7 @@ struct VoiceMethods {
   }
 
   static void PlayVoxCtl(CQrvlxCtrl& c, const std::string& file, int voxType) {
-    Call call(c, "PlayVoxCtl", true);
+    MethodCall call(c, "PlayVoxCtl", MethodCall::Mode::kSyncOnly);
     LogLine(call, c.phoneLine_);
     LogFile(call, file);
     LogNumber(call, "VoxFileType", voxType);
@@ -115,7 +81,7 @@ struct VoiceMethods {
   }
 
   static void PlayWave(CQrvlxCtrl& c, const std::string& file, const Variant& stops) {
-    Call call(c, "PlayWave", false);
+    MethodCall call(c, "PlayWave");
     LogLine(call, c.phoneLine_);
     LogFile(call, file);
     LogNumber(call, "SkipSecs   ", c.skipSecs_);
@@ -126,7 +92,7 @@ struct VoiceMethods {
   }
 
   static void PlayWaveError(CQrvlxCtrl& c, const std::string& file) {
-    Call call(c, "PlayWaveError", false);
+    MethodCall call(c, "PlayWaveError");
     LogLine(call, c.phoneLine_);
     LogFile(call, file);
     call.Begin();
@@ -134,7 +100,7 @@ struct VoiceMethods {
   }
 
   static void PlayWaveCtl(CQrvlxCtrl& c, const std::string& file) {
-    Call call(c, "PlayWaveCtl", true);
+    MethodCall call(c, "PlayWaveCtl", MethodCall::Mode::kSyncOnly);
     LogLine(call, c.phoneLine_);
     LogFile(call, file);
     call.Begin();
@@ -143,7 +109,7 @@ struct VoiceMethods {
 
   static void RecordVox(CQrvlxCtrl& c, const std::string& file, int maxSecs, int maxSilence, int voxType,
                         const Variant& stops, const Variant& append) {
-    Call call(c, "RecordVox", false);
+    MethodCall call(c, "RecordVox");
     LogLine(call, c.phoneLine_);
     LogFile(call, file);
     LogNumber(call, "MaxSecs    ", maxSecs);
@@ -159,7 +125,7 @@ struct VoiceMethods {
 
   static void RecordWave(CQrvlxCtrl& c, const std::string& file, int maxSecs, int maxSilence, int fileType,
                          const Variant& stops) {
-    Call call(c, "RecordWave", false);
+    MethodCall call(c, "RecordWave");
     LogLine(call, c.phoneLine_);
     LogFile(call, file);
     LogNumber(call, "MaxSecs    ", maxSecs);
@@ -175,7 +141,7 @@ struct VoiceMethods {
   // ---- sound card ----
 
   static void PlayVoxOnWave(CQrvlxCtrl& c, const std::string& file, int voxType, const Variant& off) {
-    Call call(c, "PlayVoxOnWave", true);
+    MethodCall call(c, "PlayVoxOnWave", MethodCall::Mode::kSyncOnly);
     LogFile(call, file);
     LogNumber(call, "VoxFileType", voxType);
     LogNumber(call, "SkipSecs   ", c.skipSecs_);
@@ -186,14 +152,14 @@ struct VoiceMethods {
   }
 
   static void PlayWaveOnWave(CQrvlxCtrl& c, const std::string& file) {
-    Call call(c, "PlayWaveOnWave", true);
+    MethodCall call(c, "PlayWaveOnWave", MethodCall::Mode::kSyncOnly);
     LogFile(call, file);
     call.Begin();
     call.Done(voice::PlayWaveOnWaveAction(&c, file));
   }
 
   static void RecordVoxOnWave(CQrvlxCtrl& c, const std::string& file, int maxSecs, int voxType) {
-    Call call(c, "RecordVoxOnWave", true);
+    MethodCall call(c, "RecordVoxOnWave", MethodCall::Mode::kSyncOnly);
     LogFile(call, file);
     LogNumber(call, "MaxSecs    ", maxSecs);
     LogNumber(call, "VoxFileType", voxType);
@@ -202,7 +168,7 @@ struct VoiceMethods {
   }
 
   static void RecordWaveOnWave(CQrvlxCtrl& c, const std::string& file, int maxSecs, int fileType) {
-    Call call(c, "RecordWaveOnWave", true);
+    MethodCall call(c, "RecordWaveOnWave", MethodCall::Mode::kSyncOnly);
     LogFile(call, file);
     LogNumber(call, "MaxSecs    ", maxSecs);
     LogNumber(call, "FileType   ", fileType);
@@ -213,7 +179,7 @@ struct VoiceMethods {
   // ---- phrases and tones ----
 
   static void PlayPhrase(CQrvlxCtrl& c, const std::string& phrase, const Variant& stops) {
-    Call call(c, "PlayPhrase", true);
+    MethodCall call(c, "PlayPhrase", MethodCall::Mode::kSyncOnly);
     LogLine(call, c.phoneLine_);
     if (call.Logging()) LogPrintf("@M     Phrase     :\"%s\"\n", phrase.c_str());
     call.Begin();
@@ -229,7 +195,7 @@ struct VoiceMethods {
 
   static void PlayTone(CQrvlxCtrl& c, const char* name, const char* returnsName, bool dual, bool cadence,
                        const Tone& t, const Variant& stops) {
-    Call call(c, name, cadence);
+    MethodCall call(c, name, cadence ? MethodCall::Mode::kSyncOnly : MethodCall::Mode::kAnyMode);
     LogLine(call, c.phoneLine_);
     if (dual) {
       LogNumber(call, "Frequency1 ", t.freq1);
@@ -252,14 +218,14 @@ struct VoiceMethods {
     call.ArgumentsDone();
     call.Done(voice::PlayToneAction(&c, c.Line(), t.amp1, t.amp2, t.freq1, t.freq2, t.maxSecs, t.offTime, t.onTime,
                                     t.repeat, tones.selection, tones.text),
-              false, returnsName);
+              MethodCall::Returns::kInt, returnsName);
   }
 
   // ---- digits ----
 
   static std::string GetDigits(CQrvlxCtrl& c, int maxDigits, const Variant& secs, const Variant& silence,
                                const Variant& term) {
-    Call call(c, "GetDigits", true);
+    MethodCall call(c, "GetDigits", MethodCall::Mode::kSyncOnly);
     LogLine(call, c.phoneLine_);
     LogNumber(call, "MaxDigits  ", maxDigits);
     call.Begin();
@@ -273,12 +239,12 @@ struct VoiceMethods {
       if (call.Logging()) LogPrintf("@M     Digits     :\"%s\"\n", digits.c_str());
       c.digits_ = digits;
     }
-    call.Done(st, false);
+    call.Done(st, MethodCall::Returns::kInt);
     return digits;
   }
 
   static void DigitOperation(CQrvlxCtrl& c, const char* name, int digitType, bool withType) {
-    Call call(c, name, false);
+    MethodCall call(c, name);
     LogLine(call, c.phoneLine_);
     if (withType) LogNumber(call, "Digit Type ", digitType);
     call.Begin();
@@ -287,7 +253,7 @@ struct VoiceMethods {
     if (!withType) st = api.ClearDigits(&c, c.Line());
     else if (std::string_view(name) == "EnableDigitType") st = api.EnableDigitType(&c, c.Line(), digitType);
     else st = api.DisableDigitType(&c, c.Line(), digitType);
-    call.Done(st, false);
+    call.Done(st, MethodCall::Returns::kInt);
   }
 };
 
@@ -305,35 +271,35 @@ void VoiceMethods::Add(CQrvlxCtrl& control) {
   auto voxType = [self](const Variant& v) { return OptionalShort(v, self->voxFileType_); };
   auto isVox = [](int fileType) { return fileType >= 0 && fileType <= 3; };
 
-  method(53, "PlayVox", {S, V, V, V}, [self, voxType](std::span<Variant> a) {
+  method(dispid::kPlayVox, "PlayVox", {S, V, V, V}, [self, voxType](std::span<Variant> a) {
     PlayVox(*self, Text(a[0]), voxType(a[1]), a[2], a[3]);
     return Variant();
   });
-  method(54, "PlayWave", {S, V}, [self](std::span<Variant> a) {
+  method(dispid::kPlayWave, "PlayWave", {S, V}, [self](std::span<Variant> a) {
     PlayWave(*self, Text(a[0]), a[1]);
     return Variant();
   });
-  method(55, "PlayVoxError", {S, V}, [self, voxType](std::span<Variant> a) {
+  method(dispid::kPlayVoxError, "PlayVoxError", {S, V}, [self, voxType](std::span<Variant> a) {
     PlayVoxError(*self, Text(a[0]), voxType(a[1]));
     return Variant();
   });
-  method(56, "PlayWaveError", {S}, [self](std::span<Variant> a) {
+  method(dispid::kPlayWaveError, "PlayWaveError", {S}, [self](std::span<Variant> a) {
     PlayWaveError(*self, Text(a[0]));
     return Variant();
   });
-  method(57, "PlayVoxCtl", {S, V}, [self, voxType](std::span<Variant> a) {
+  method(dispid::kPlayVoxCtl, "PlayVoxCtl", {S, V}, [self, voxType](std::span<Variant> a) {
     PlayVoxCtl(*self, Text(a[0]), voxType(a[1]));
     return Variant();
   });
-  method(58, "PlayWaveCtl", {S}, [self](std::span<Variant> a) {
+  method(dispid::kPlayWaveCtl, "PlayWaveCtl", {S}, [self](std::span<Variant> a) {
     PlayWaveCtl(*self, Text(a[0]));
     return Variant();
   });
-  method(59, "PlayPhrase", {S, V}, [self](std::span<Variant> a) {
+  method(dispid::kPlayPhrase, "PlayPhrase", {S, V}, [self](std::span<Variant> a) {
     PlayPhrase(*self, Text(a[0]), a[1]);
     return Variant();
   });
-  method(60, "PlayTone", {I, I, I, V}, [self](std::span<Variant> a) {
+  method(dispid::kPlayTone, "PlayTone", {I, I, I, V}, [self](std::span<Variant> a) {
     Tone t;
     t.freq1 = Short(a[0]);
     t.amp1 = Short(a[1]);
@@ -341,7 +307,7 @@ void VoiceMethods::Add(CQrvlxCtrl& control) {
     PlayTone(*self, "PlayTone", nullptr, false, false, t, a[3]);
     return Variant();
   });
-  method(61, "PlayDualTone", {I, I, I, I, I, V}, [self](std::span<Variant> a) {
+  method(dispid::kPlayDualTone, "PlayDualTone", {I, I, I, I, I, V}, [self](std::span<Variant> a) {
     Tone t;
     t.freq1 = Short(a[0]);
     t.amp1 = Short(a[1]);
@@ -351,7 +317,7 @@ void VoiceMethods::Add(CQrvlxCtrl& control) {
     PlayTone(*self, "PlayDualTone", nullptr, true, false, t, a[5]);
     return Variant();
   });
-  method(62, "PlayToneCadence", {I, I, I, I, I, V}, [self](std::span<Variant> a) {
+  method(dispid::kPlayToneCadence, "PlayToneCadence", {I, I, I, I, I, V}, [self](std::span<Variant> a) {
     Tone t;
     t.freq1 = Short(a[0]);
     t.amp1 = Short(a[1]);
@@ -361,7 +327,7 @@ void VoiceMethods::Add(CQrvlxCtrl& control) {
     PlayTone(*self, "PlayToneCadence", nullptr, false, true, t, a[5]);
     return Variant();
   });
-  method(63, "PlayDualToneCadence", {I, I, I, I, I, I, I, V}, [self](std::span<Variant> a) {
+  method(dispid::kPlayDualToneCadence, "PlayDualToneCadence", {I, I, I, I, I, I, I, V}, [self](std::span<Variant> a) {
     Tone t;
     t.freq1 = Short(a[0]);
     t.amp1 = Short(a[1]);
@@ -374,69 +340,69 @@ void VoiceMethods::Add(CQrvlxCtrl& control) {
     PlayTone(*self, "PlayToneCadence", "PlayDualToneCadence", true, true, t, a[7]);
     return Variant();
   });
-  method(64, "PlayVoxOnWave", {S, V, V}, [self, voxType](std::span<Variant> a) {
+  method(dispid::kPlayVoxOnWave, "PlayVoxOnWave", {S, V, V}, [self, voxType](std::span<Variant> a) {
     PlayVoxOnWave(*self, Text(a[0]), voxType(a[1]), a[2]);
     return Variant();
   });
-  method(65, "PlayWaveOnWave", {S}, [self](std::span<Variant> a) {
+  method(dispid::kPlayWaveOnWave, "PlayWaveOnWave", {S}, [self](std::span<Variant> a) {
     PlayWaveOnWave(*self, Text(a[0]));
     return Variant();
   });
-  method(66, "RecordVox", {S, I, I, V, V, V}, [self, voxType](std::span<Variant> a) {
+  method(dispid::kRecordVox, "RecordVox", {S, I, I, V, V, V}, [self, voxType](std::span<Variant> a) {
     RecordVox(*self, Text(a[0]), Short(a[1]), Short(a[2]), voxType(a[3]), a[4], a[5]);
     return Variant();
   });
-  method(67, "RecordWave", {S, I, I, I, V}, [self](std::span<Variant> a) {
+  method(dispid::kRecordWave, "RecordWave", {S, I, I, I, V}, [self](std::span<Variant> a) {
     RecordWave(*self, Text(a[0]), Short(a[1]), Short(a[2]), Short(a[3]), a[4]);
     return Variant();
   });
-  method(68, "RecordVoxOnWave", {S, I, V}, [self, voxType](std::span<Variant> a) {
+  method(dispid::kRecordVoxOnWave, "RecordVoxOnWave", {S, I, V}, [self, voxType](std::span<Variant> a) {
     RecordVoxOnWave(*self, Text(a[0]), Short(a[1]), voxType(a[2]));
     return Variant();
   });
-  method(69, "RecordWaveOnWave", {S, I, I}, [self](std::span<Variant> a) {
+  method(dispid::kRecordWaveOnWave, "RecordWaveOnWave", {S, I, I}, [self](std::span<Variant> a) {
     RecordWaveOnWave(*self, Text(a[0]), Short(a[1]), Short(a[2]));
     return Variant();
   });
 
   // FileType 0 to 3 runs the Vox method, any other value the Wave method.
-  method(102, "Play", {S, V, V, V}, [self, voxType, isVox](std::span<Variant> a) {
+  method(dispid::kPlay, "Play", {S, V, V, V}, [self, voxType, isVox](std::span<Variant> a) {
     const int type = voxType(a[1]);
     if (isVox(type)) PlayVox(*self, Text(a[0]), type, a[2], a[3]);
     else PlayWave(*self, Text(a[0]), a[2]);
     return Variant();
   });
-  method(103, "Record", {S, I, I, V, V, V}, [self, voxType, isVox](std::span<Variant> a) {
+  method(dispid::kRecord, "Record", {S, I, I, V, V, V}, [self, voxType, isVox](std::span<Variant> a) {
     const int type = voxType(a[3]);
     if (isVox(type)) RecordVox(*self, Text(a[0]), Short(a[1]), Short(a[2]), type, a[4], a[5]);
     else RecordWave(*self, Text(a[0]), Short(a[1]), Short(a[2]), type, a[4]);
     return Variant();
   });
-  method(104, "PlayError", {S, V}, [self, voxType, isVox](std::span<Variant> a) {
+  method(dispid::kPlayError, "PlayError", {S, V}, [self, voxType, isVox](std::span<Variant> a) {
     const int type = voxType(a[1]);
     if (isVox(type)) PlayVoxError(*self, Text(a[0]), type);
     else PlayWaveError(*self, Text(a[0]));
     return Variant();
   });
-  method(105, "PlayCtl", {S, V}, [self, voxType, isVox](std::span<Variant> a) {
+  method(dispid::kPlayCtl, "PlayCtl", {S, V}, [self, voxType, isVox](std::span<Variant> a) {
     const int type = voxType(a[1]);
     if (isVox(type)) PlayVoxCtl(*self, Text(a[0]), type);
     else PlayWaveCtl(*self, Text(a[0]));
     return Variant();
   });
 
-  method(70, "ClearDigits", {}, [self](std::span<Variant>) {
+  method(dispid::kClearDigits, "ClearDigits", {}, [self](std::span<Variant>) {
     DigitOperation(*self, "ClearDigits", 0, false);
     return Variant();
   });
-  method(71, "GetDigits", {I, V, V, V}, [self](std::span<Variant> a) {
+  method(dispid::kGetDigits, "GetDigits", {I, V, V, V}, [self](std::span<Variant> a) {
     return Variant(GetDigits(*self, Short(a[0]), a[1], a[2], a[3]));
   });
-  method(129, "EnableDigitType", {I}, [self](std::span<Variant> a) {
+  method(dispid::kEnableDigitType, "EnableDigitType", {I}, [self](std::span<Variant> a) {
     DigitOperation(*self, "EnableDigitType", Short(a[0]), true);
     return Variant();
   });
-  method(130, "DisableDigitType", {I}, [self](std::span<Variant> a) {
+  method(dispid::kDisableDigitType, "DisableDigitType", {I}, [self](std::span<Variant> a) {
     DigitOperation(*self, "DisableDigitType", Short(a[0]), true);
     return Variant();
   });

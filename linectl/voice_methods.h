@@ -10,8 +10,7 @@ namespace qrvlx {
 
 class CQrvlxCtrl;
 
-// Puts the voice methods into the control's table, replacing any entries with the
-// same DISPIDs.
+// Puts the voice methods into the control's table.
 void AddVoiceMethods(CQrvlxCtrl& control);
 
 }  // namespace qrvlx

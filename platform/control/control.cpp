@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/control/container.h"
 
@@ -15,6 +17,18 @@ bool SameName(std::string_view a, std::string_view b) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
+}
+
+// A member table holds each DISPID once: a second registration is a fault of the
+// control's tables (one entry would silently shadow the other), so it stops the
+// process at registration, before any caller can reach either entry.
+template <class Member>
+void RefuseDuplicate(const std::vector<Member>& table, DISPID dispid, const std::string& name) {
+  auto it = std::find_if(table.begin(), table.end(), [&](const Member& m) { return m.dispid == dispid; });
+  if (it == table.end()) return;
+  std::fprintf(stderr, "control member %s: DISPID %d is already registered for %s\n", name.c_str(),
+               static_cast<int>(dispid), it->name.c_str());
+  std::abort();
 }
 
 std::unexpected<DispatchException> Failure(HRESULT hr) { return std::unexpected(DispatchException{hr, {}, {}, {}, 0}); }
@@ -97,17 +111,17 @@ void Control::Release(std::unique_ptr<Control> control) {
 }
 
 void Control::AddProperty(PropertyInfo property) {
-  std::erase_if(properties_, [&](const PropertyInfo& p) { return p.dispid == property.dispid; });
+  RefuseDuplicate(properties_, property.dispid, property.name);
   properties_.push_back(std::move(property));
 }
 
 void Control::AddMethod(MethodInfo method) {
-  std::erase_if(methods_, [&](const MethodInfo& m) { return m.dispid == method.dispid; });
+  RefuseDuplicate(methods_, method.dispid, method.name);
   methods_.push_back(std::move(method));
 }
 
 void Control::AddEvent(EventInfo event) {
-  std::erase_if(events_, [&](const EventInfo& e) { return e.dispid == event.dispid; });
+  RefuseDuplicate(events_, event.dispid, event.name);
   events_.push_back(std::move(event));
 }
 

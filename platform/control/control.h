@@ -43,20 +43,21 @@ enum class InvokeKind { kMethod = 1, kPropertyGet = 2, kPropertyPut = 4 };
 enum class DesignRead { kAllowed, kError394 };
 enum class DesignWrite { kStore, kIgnore, kError387 };
 
+// Every member has a default, so a table entry names only what it sets.
 struct PropertyInfo {
   DISPID dispid = 0;
-  std::string name;
+  std::string name{};
   VARTYPE type = VT_I2;  // the value a write is coerced to: VT_I2, VT_I4, VT_BOOL, VT_BSTR or VT_VARIANT
-  std::function<Variant()> get;                  // empty: not readable (394)
-  std::function<void(const Variant&)> set;       // empty: read-only (383)
+  std::function<Variant()> get{};                // empty: not readable (394)
+  std::function<void(const Variant&)> set{};     // empty: read-only (383)
   DesignRead design_read = DesignRead::kError394;
   DesignWrite design_write = DesignWrite::kStore;
   bool persisted = false;
-  Variant default_value;
+  Variant default_value{};
   // Raw access for persistence, bypassing the run-time behaviour of get/set;
   // empty: get/set are used.
-  std::function<Variant()> load_value;
-  std::function<void(const Variant&)> store_value;
+  std::function<Variant()> load_value{};
+  std::function<void(const Variant&)> store_value{};
 };
 
 struct MethodInfo {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/kernel/system_calls.h"
+
 namespace platform {
 namespace {
 
@@ -52,7 +54,7 @@ std::expected<File, DWORD> File::Open(const std::filesystem::path& path, DWORD a
   }
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, 0666);
+    fd = Sys().open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     DWORD code = ErrorFromErrno(errno);
@@ -75,7 +77,7 @@ long File::Read(void* buffer, std::size_t count) {
   if (fd_ < 0) return Fail(EBADF);
   ssize_t n;
   do {
-    n = ::read(fd_, buffer, count);
+    n = Sys().read(fd_, buffer, count);
   } while (n < 0 && errno == EINTR);
   return n < 0 ? Fail(errno) : static_cast<long>(n);
 }
@@ -85,7 +87,7 @@ long File::Write(const void* buffer, std::size_t count) {
   const char* bytes = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    ssize_t n = ::write(fd_, bytes + done, count - done);
+    ssize_t n = Sys().write(fd_, bytes + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (done > 0) break;  // report what was written; the next write reports the error
@@ -102,7 +104,7 @@ std::int64_t File::Seek(std::int64_t offset, int origin) {
   int whence = origin == FILE_BEGIN ? SEEK_SET : origin == FILE_CURRENT ? SEEK_CUR
                : origin == FILE_END ? SEEK_END : -1;
   if (whence < 0) return Fail(EINVAL);
-  off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  off_t pos = Sys().lseek(fd_, static_cast<off_t>(offset), whence);
   if (pos < 0) {
     if (errno == EINVAL) {
       SetLastError(ERROR_NEGATIVE_SEEK);
@@ -122,21 +124,21 @@ std::int64_t File::Size() const {
 
 long File::Truncate() {
   if (fd_ < 0) return Fail(EBADF);
-  off_t pos = ::lseek(fd_, 0, SEEK_CUR);
+  off_t pos = Sys().lseek(fd_, 0, SEEK_CUR);
   if (pos < 0) return Fail(errno);
-  if (::ftruncate(fd_, pos) != 0) return Fail(errno);
+  if (Sys().ftruncate(fd_, pos) != 0) return Fail(errno);
   return 0;
 }
 
 long File::Flush() {
   if (fd_ < 0) return Fail(EBADF);
-  if (::fdatasync(fd_) != 0) return Fail(errno);
+  if (Sys().fdatasync(fd_) != 0) return Fail(errno);
   return 0;
 }
 
 DWORD File::close() {
   if (fd_ < 0) return ERROR_SUCCESS;
-  int rc = ::close(fd_);
+  int rc = Sys().close(fd_);
   fd_ = -1;
   return rc == 0 ? ERROR_SUCCESS : SetLastErrorFromErrno(errno);
 }

@@ -16,6 +16,7 @@
 
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/root.h"
+#include "platform/kernel/system_calls.h"
 
 namespace platform {
 namespace {
@@ -253,8 +254,11 @@ std::expected<std::size_t, std::error_code> MailslotClient::Write(std::span<cons
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(write_timeout_ms_);
   for (;;) {
-    ssize_t n = ::send(fd_, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (n >= 0) return static_cast<std::size_t>(n);
+    ssize_t n = Sys().send(fd_, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    // A message arrives whole or not at all: a send that took only part of it is
+    // a failure, never a success with a short count.
+    if (n >= 0 && static_cast<std::size_t>(n) == message.size()) return message.size();
+    if (n >= 0) return std::unexpected(Errc(std::errc::io_error));
     if (errno == EINTR) continue;
     if (errno == ECONNREFUSED || errno == ENOTCONN) return std::unexpected(Errc(std::errc::no_such_file_or_directory));
     if (errno != EAGAIN && errno != EWOULDBLOCK) return std::unexpected(Errno(errno));

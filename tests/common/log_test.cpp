@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <latch>
 #include <thread>
 
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/mutex.h"
+#include "platform/kernel/system_calls.h"
 #include "platform/ui/prompter.h"
 #include "tests/common/log_fixture.h"
 
@@ -203,6 +205,68 @@ TEST_F(LogFile, MissingLogDirectoryGivesErrorBox30027) {
                                  "[Control] Section of the QRVLX.INI and ensure that the path exists.");
   LogPrintf("nowhere\n");  // writing without a mutex is a no-op
   EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// Writes as the test plans them, one letter per call: 'h' writes the first half of
+// the bytes, 'e' fails with EIO; then the real call. The file layer reports a write
+// that failed after part of the bytes as the part, so an error needs two 'e's: one
+// to end the part, one for the retry of the rest.
+std::string g_write_plan;
+ssize_t PlannedWrite(int fd, const void* buffer, size_t count) {
+  if (g_write_plan.empty()) return platform::RealSystemCalls().write(fd, buffer, count);
+  const char step = g_write_plan.front();
+  g_write_plan.erase(0, 1);
+  if (step == 'h') return platform::RealSystemCalls().write(fd, buffer, count / 2);
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(LogFile, AWriteStoppingHalfWayLeavesWholeLinesAndTheNextLineIsWritten) {
+  platform::SystemCalls calls = platform::RealSystemCalls();
+  calls.write = &PlannedWrite;
+  struct Case {
+    const char* plan;
+    bool written;  // the planned lines reach the file whole
+    int box;       // 0: no error box
+  };
+  for (const Case& c : {Case{"h", true, 0}, Case{"hee", false, 30028}, Case{"e", false, 30028}}) {
+    SCOPED_TRACE(c.plan);
+    std::filesystem::remove(LogPath());
+    prompter_ = std::make_shared<platform::ui::ScriptedPrompter>();
+    platform::ui::SetPrompter(prompter_);
+    StartLog();
+    LogPrintf("before\n");
+    LogFlush(false);
+    {
+      platform::ScopedSystemCalls hook(calls);
+      g_write_plan = c.plan;
+      LogPrintf("planned one\nplanned two\n");
+      LogFlush(false);
+      g_write_plan.clear();
+    }
+    LogEnable();  // a failed write switched writing off in this process
+    LogPrintf("after\n");
+    LogFlush(false);
+
+    const std::string text = ReadFile(LogPath());
+    std::vector<std::string> lines = Lines(text);
+    ASSERT_GE(lines.size(), 5u) << text;
+    EXPECT_TRUE(text.ends_with("after\r\n")) << text;
+    EXPECT_TRUE(Like(lines.back(), kTime + "*after")) << lines.back();
+    EXPECT_TRUE(Like(lines[lines.size() - (c.written ? 4 : 2)], kTime + "*before")) << text;
+    EXPECT_EQ(text.find("planned") != std::string::npos, c.written) << text;
+    if (c.written) {
+      EXPECT_TRUE(Like(lines[lines.size() - 3], kTime + "*planned one")) << text;
+      EXPECT_TRUE(Like(lines[lines.size() - 2], kTime + "*planned two")) << text;
+    }
+    auto shown = prompter_->Shown();
+    ASSERT_EQ(shown.size(), c.box == 0 ? 0u : 1u);
+    if (c.box != 0) {
+      EXPECT_EQ(shown[0].title, "QRVLX.OCX: Error " + std::to_string(c.box));
+    }
+    LogDisable();
+    LogExit();
+  }
 }
 
 TEST(SystemErrorText, FormatsAndKeepsTheLastError) {

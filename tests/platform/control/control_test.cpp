@@ -315,4 +315,41 @@ TEST(Control, FormsRoundTripWithTheirVersion) {
   }
 }
 
+// A control whose table registers one DISPID twice.
+class TwiceCtrl : public Control {
+ public:
+  enum class Twice { kMethod, kProperty, kEvent };
+  explicit TwiceCtrl(Twice twice) {
+    auto nothing = [](std::span<Variant>) { return Variant(); };
+    AddMethod({20, "First", {}, nothing});
+    AddEvent({1, "Ring", {}});
+    PropertyInfo beep;
+    beep.dispid = 3;
+    beep.name = "Beep";
+    beep.get = [] { return Variant(std::int16_t{0}); };
+    AddProperty(beep);
+    if (twice == Twice::kMethod) AddMethod({20, "Second", {}, nothing});
+    if (twice == Twice::kEvent) AddEvent({1, "Ring2", {}});
+    if (twice == Twice::kProperty) {
+      beep.name = "Beep2";
+      AddProperty(beep);
+    }
+  }
+  std::string ProgID() const override { return "TEST.TwiceCtrl.1"; }
+};
+
+TEST(ControlDeathTest, ADispidRegisteredTwiceStopsAtRegistration) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    TwiceCtrl::Twice twice;
+    const char* message;
+  };
+  for (const Case& c : {Case{TwiceCtrl::Twice::kMethod, "Second: DISPID 20 is already registered for First"},
+                        Case{TwiceCtrl::Twice::kProperty, "Beep2: DISPID 3 is already registered for Beep"},
+                        Case{TwiceCtrl::Twice::kEvent, "Ring2: DISPID 1 is already registered for Ring"}}) {
+    SCOPED_TRACE(c.message);
+    EXPECT_DEATH(TwiceCtrl{c.twice}, c.message);
+  }
+}
+
 }  // namespace

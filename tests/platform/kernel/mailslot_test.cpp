@@ -1,12 +1,16 @@
 #include "platform/kernel/mailslot.h"
 
 #include "platform/kernel/last_error.h"
+#include "platform/kernel/system_calls.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "tests/support/test_main.h"
@@ -184,6 +188,63 @@ TEST(Mailslot, KilledOwnerLeavesNothingStale) {
   auto got = reborn->Read();
   ASSERT_TRUE(got);
   EXPECT_EQ(Text(*got), "new owner");
+}
+
+// Sends as the test plans them: each entry is one call's outcome (a count taken
+// without sending, or -errno); then the real call.
+std::vector<long> g_send_plan;
+ssize_t PlannedSend(int fd, const void* buffer, size_t count, int flags) {
+  if (g_send_plan.empty()) return platform::RealSystemCalls().send(fd, buffer, count, flags);
+  const long outcome = g_send_plan.front();
+  g_send_plan.erase(g_send_plan.begin());
+  if (outcome >= 0) return std::min<ssize_t>(outcome, static_cast<ssize_t>(count));
+  errno = static_cast<int>(-outcome);
+  return -1;
+}
+
+TEST(Mailslot, ASendThatFailsPartWayIsAFailureAndTheNextMessageArrivesWhole) {
+  auto slot = platform::CreateMailslot("\\\\.\\mailslot\\Quorvel\\Async\\Line009", 1036, 0);
+  ASSERT_TRUE(slot) << slot.error().message();
+  auto writer = MailslotClient::Open("\\\\.\\mailslot\\Quorvel\\Async\\Line009");
+  ASSERT_TRUE(writer) << writer.error().message();
+  platform::SystemCalls calls = platform::RealSystemCalls();
+  calls.send = &PlannedSend;
+  const std::string message = "<request for line 9>";
+
+  struct Case {
+    const char* what;
+    std::vector<long> plan;
+    std::optional<std::errc> error;  // nullopt: the message goes, once
+  };
+  const Case cases[] = {
+      {"half the message taken", {10}, std::errc::io_error},
+      {"nothing taken", {0}, std::errc::io_error},
+      {"no buffer space", {-ENOBUFS}, std::errc::no_buffer_space},
+      {"interrupted, then sent", {-EINTR}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      platform::ScopedSystemCalls hook(calls);
+      g_send_plan = c.plan;
+      auto written = writer->Write(message);
+      if (c.error) {
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error(), *c.error);
+      } else {
+        ASSERT_TRUE(written) << written.error().message();
+        EXPECT_EQ(*written, message.size());
+      }
+    }
+    ASSERT_TRUE(writer->Write("next"));
+    if (!c.error) {
+      EXPECT_EQ(Text(*slot->Read()), message);
+    }
+    EXPECT_EQ(Text(*slot->Read()), "next");
+    std::uint32_t next = 0;
+    ASSERT_TRUE(platform::GetMailslotInfo(*slot, nullptr, &next, nullptr, nullptr));
+    EXPECT_EQ(next, platform::MAILSLOT_NO_MESSAGE);
+  }
 }
 
 }  // namespace

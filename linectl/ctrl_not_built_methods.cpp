@@ -1,0 +1,60 @@
+// The methods whose work is not built yet. Each answers 20074 with the not-supported
+// text after its first log line and opening check, so no method reports success
+// without having done its work; a member leaves this table when its group is built.
+#include "linectl/ctrl_members.h"
+#include "linectl/method_call.h"
+
+namespace qrvlx {
+
+using platform::Variant;
+using platform::VT_BSTR;
+using platform::VT_I2;
+using platform::VT_VARIANT;
+
+namespace {
+
+struct NotBuilt {
+  platform::DISPID id;
+  const char* name;
+  CtrlMembers::Params params;
+};
+
+// Arguments as the type library declares them; VARIANT arguments may be left out.
+constexpr platform::VARTYPE V = VT_VARIANT;
+const NotBuilt kNotBuilt[] = {
+    // Requests between controls (the mailslot request protocol).
+    {dispid::kHubRequest, "HubRequest", {V, V}},
+    {dispid::kHubAsyncRequest, "HubAsyncRequest", {V, V}},
+    {dispid::kQRvlxRequest, "QRvlxRequest", {V, V, V}},
+    {dispid::kQRvlxAsyncRequest, "QRvlxAsyncRequest", {V, V, V}},
+    {dispid::kQRvlxBroadcast, "QRvlxBroadcast", {V, V}},
+    {dispid::kQuorvelRequest, "QuorvelRequest", {V, V, V}},
+    {dispid::kQuorvelAsyncRequest, "QuorvelAsyncRequest", {V, V, V}},
+    {dispid::kQuorvelBroadcast, "QuorvelBroadcast", {V, V}},
+    // The sound card's wave device.
+    {dispid::kReserveWaveDevice, "ReserveWaveDevice", {VT_I2}},
+    {dispid::kReleaseWaveDevice, "ReleaseWaveDevice", {}},
+    // SC bus time slots.
+    {dispid::kSC_GetTransmitVox, "SC_GetTransmitVox", {V}},
+    {dispid::kSC_GetTransmitTrunk, "SC_GetTransmitTrunk", {V}},
+    {dispid::kSC_ListenVox, "SC_ListenVox", {V, V}},
+    {dispid::kSC_ListenTrunk, "SC_ListenTrunk", {V, V}},
+    {dispid::kSC_UnlistenVox, "SC_UnlistenVox", {V}},
+    {dispid::kSC_UnlistenTrunk, "SC_UnlistenTrunk", {V}},
+    // IP lines.
+    {dispid::kSendUserInputIndication, "SendUserInputIndication", {VT_BSTR}},
+    {dispid::kSendNonStandardCommand, "SendNonStandardCommand", {VT_BSTR}},
+};
+
+}  // namespace
+
+void CtrlMembers::AddNotBuilt(CQrvlxCtrl& c) {
+  for (const NotBuilt& m : kNotBuilt) {
+    Method(c, m.id, m.name, m.params, [&c, name = m.name](std::span<Variant>) {
+      MethodCall::NotBuilt(c, name);
+      return Variant();
+    });
+  }
+}
+
+}  // namespace qrvlx
