@@ -1,9 +1,11 @@
-// Private-profile files: parsing, look-ups with the platform's buffer rules, and
-// whole-file rewrites for changes.
+// Private-profile files: parsing, a cache of parsed files, look-ups with the
+// platform's buffer rules, and whole-file rewrites for changes.
 #include "platform/kernel/ini.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string_view>
 
@@ -100,11 +105,13 @@ DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD size) {
     out[0] = '\0';
     return 0;
   }
+  // pos never passes size - 1, so the final NUL always has its byte.
   std::size_t pos = 0;
   for (const std::string& item : items) {
-    if (pos + item.size() + 1 > size - 1) {
-      // Truncated: as much as fits, then the double NUL.
-      std::size_t room = size - 2 - pos;
+    if (pos + item.size() + 2 > size) {
+      // Truncated: as much as fits, then the double NUL in the last two bytes. The
+      // previous item may already reach size - 1; then nothing more fits.
+      std::size_t room = pos < size - 2 ? size - 2 - pos : 0;
       std::memcpy(out + pos, item.data(), std::min(room, item.size()));
       out[size - 2] = '\0';
       out[size - 1] = '\0';
@@ -139,6 +146,82 @@ class DirectoryLock {
   int fd_;
 };
 
+using Profile = std::vector<ProfileSection>;
+
+// Every line of the file, duplicates included: a section read shows each line as it
+// stands, and a look-up by key finds the first of identical keys.
+Profile ParseProfile(const std::filesystem::path& path) {
+  Profile profile;
+  std::string name;
+  std::string key;
+  std::string value;
+  for (const std::string& line : ReadLines(path)) {
+    if (SectionName(line, name)) {
+      profile.push_back({name, {}});
+    } else if (!profile.empty() && Entry(line, key, value)) {
+      profile.back().entries.emplace_back(key, value);
+    }
+  }
+  return profile;
+}
+
+// What identifies one version of a file: a rewrite through a temporary file changes
+// the inode, a write in place the size or the times.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+// File times come from a coarse clock (a few ms, a whole second on some file
+// systems), so two writes of the same size in one tick leave the same stamp. A file
+// parsed less than this long after its last change is parsed again on every use
+// until it has aged; only then does its stamp identify its content.
+constexpr long long kStampSettleNs = 2'000'000'000LL;
+
+long long Nanoseconds(const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
+
+struct CachedFile {
+  FileStamp stamp;
+  std::shared_ptr<const Profile> profile;
+};
+
+// Parsed files by path. Every look-up asks for its file, and a large settings file
+// read once per key would be parsed a thousand times at start-up.
+std::shared_ptr<const Profile> CachedProfile(const std::filesystem::path& path) {
+  static std::mutex mutex;
+  static std::map<std::string, CachedFile> cache;
+  static const auto empty = std::make_shared<const Profile>();
+
+  struct stat st {};
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::lock_guard lock(mutex);
+  if (::stat(path.c_str(), &st) != 0) {
+    cache.erase(path.string());
+    return empty;
+  }
+  const FileStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  auto found = cache.find(path.string());
+  if (found != cache.end() && found->second.stamp == stamp) return found->second.profile;
+  auto profile = std::make_shared<const Profile>(ParseProfile(path));
+  const bool settled = Nanoseconds(now) - std::max(Nanoseconds(stamp.modified), Nanoseconds(stamp.changed)) >
+                       kStampSettleNs;
+  if (settled) {
+    cache[path.string()] = {stamp, profile};
+  } else if (found != cache.end()) {
+    cache.erase(found);
+  }
+  return profile;
+}
+
 }  // namespace
 
 std::filesystem::path ProfilePath(const char* file) {
@@ -155,26 +238,13 @@ std::filesystem::path ProfilePath(const char* file) {
 }
 
 std::vector<ProfileSection> ReadProfile(const std::filesystem::path& path) {
-  std::vector<ProfileSection> profile;
-  std::string name;
-  std::string key;
-  std::string value;
-  for (const std::string& line : ReadLines(path)) {
-    if (SectionName(line, name)) {
-      profile.push_back({name, {}});
-    } else if (!profile.empty() && Entry(line, key, value)) {
-      auto& entries = profile.back().entries;
-      bool seen = std::any_of(entries.begin(), entries.end(),
-                              [&](const auto& e) { return e.first == key; });
-      if (!seen) entries.emplace_back(key, value);  // the first of duplicate keys counts
-    }
-  }
-  return profile;
+  return *CachedProfile(path);
 }
 
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* default_value,
                               char* out, DWORD size, const char* file) {
-  std::vector<ProfileSection> profile = ReadProfile(ProfilePath(file));
+  const std::shared_ptr<const Profile> cached = CachedProfile(ProfilePath(file));
+  const Profile& profile = *cached;
   if (section == nullptr) {
     std::vector<std::string> names;
     for (const ProfileSection& s : profile) names.push_back(s.name);
@@ -211,7 +281,8 @@ unsigned GetPrivateProfileInt(const char* section, const char* key, int default_
 }
 
 DWORD GetPrivateProfileSection(const char* section, char* out, DWORD size, const char* file) {
-  std::vector<ProfileSection> profile = ReadProfile(ProfilePath(file));
+  const std::shared_ptr<const Profile> cached = CachedProfile(ProfilePath(file));
+  const Profile& profile = *cached;
   std::vector<std::string> lines;
   if (const ProfileSection* found = FindSection(profile, section)) {
     for (const auto& [k, v] : found->entries) lines.push_back(k + "=" + v);
