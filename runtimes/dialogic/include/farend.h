@@ -10,7 +10,7 @@
  * abstract-namespace Unix stream socket named like the machine's other kernel objects,
  * kind "sock", name "dialogic.farend"; only peers of the same user are served). One
  * command per line; the reply is one line starting "OK" or "ERR". Times are simulated
- * milliseconds; "after=ms" delays an action from now.
+ * milliseconds, 0 to a year (31622400000); "after=ms" delays an action from now.
  *
  *   LINES                                  -> OK <count>
  *   RING <line> [rings=n] [ani=..] [dnis=..] [name=..] [after=ms]
@@ -22,7 +22,7 @@
  *   OUTCOME <line> <busy|noanswer|noringback|connected|intercept|nodialtone|fax|stopped|N>
  *        [conntype=n] [delay=ms]    what call progress of the next dial finds
  *   HANGUP <line> [after=ms]               caller hangs up (T1/E1: received A and B off)
- *   TONE <line> f1=Hz [f2=Hz] [on=ms] [off=ms] [count=n] [after=ms]
+ *   TONE <line> f1=Hz [f2=Hz] [on=ms] [off=ms] [count=n (0 to 10000)] [after=ms]
  *   BITS <line> <ABCD, e.g. 1100> [after=ms]  received signalling bits (T1/E1)
  *   WINK <line> [after=ms]
  *   STATUS <line>  -> OK hook=on|off state=idle|ringing|connected|hungup tx=ABCD rx=ABCD

@@ -70,6 +70,14 @@ struct Args {
     auto it = keys.find(key);
     return it == keys.end() ? def : std::strtol(it->second.c_str(), nullptr, 10);
   }
+  // A time in milliseconds, false when it is outside 0 .. kMaxMillis: times become
+  // microseconds on the simulated clock, and a larger one would overflow it.
+  bool Millis(const std::string& key, long def, long& out) const {
+    out = Num(key, def);
+    return out >= 0 && out <= kMaxMillis;
+  }
+  static constexpr long kMaxMillis = 366L * 24 * 3600 * 1000;  // a year
+  static constexpr long kMaxCount = 10000;                      // tone cadences per TONE
   std::string Str(const std::string& key) const {
     auto it = keys.find(key);
     return it == keys.end() ? std::string() : it->second;
@@ -202,7 +210,9 @@ std::string Execute(Runtime& rt, const std::string& text) {
   if (a.words.size() < 2) return "ERR missing line";
   Line* l = FindLine(rt, a.words[1]);
   if (l == nullptr) return "ERR no line " + a.words[1];
-  SimTime at = now + a.Num("after", 0) * 1000;
+  long after = 0;
+  if (!a.Millis("after", 0, after)) return "ERR after must be 0 to " + std::to_string(Args::kMaxMillis) + " ms";
+  SimTime at = now + after * 1000;
 
   if (cmd == "STATUS") {
     return std::string("OK hook=") + (l->offhook ? "off" : "on") + " state=" + StateName(l->state) +
@@ -307,12 +317,17 @@ std::string Execute(Runtime& rt, const std::string& text) {
     if (!ParseOutcome(a.words[2], cpterm)) return "ERR unknown outcome " + a.words[2];
     l->outcome = cpterm;
     l->outcome_conntype = a.Num("conntype", CON_PVD);
-    l->outcome_delay = a.Num("delay", 4000) * 1000;
+    long delay = 0;
+    if (!a.Millis("delay", 4000, delay)) return "ERR delay must be 0 to " + std::to_string(Args::kMaxMillis) + " ms";
+    l->outcome_delay = delay * 1000;
     return "OK";
   }
   if (cmd == "TONE") {
-    long f1 = a.Num("f1", 0), f2 = a.Num("f2", 0), on = a.Num("on", 0), off = a.Num("off", 0);
+    long f1 = a.Num("f1", 0), f2 = a.Num("f2", 0), on = 0, off = 0;
+    if (!a.Millis("on", 0, on) || !a.Millis("off", 0, off))
+      return "ERR on and off must be 0 to " + std::to_string(Args::kMaxMillis) + " ms";
     long count = a.Num("count", off > 0 ? 4 : 1);
+    if (count < 0 || count > Args::kMaxCount) return "ERR count must be 0 to " + std::to_string(Args::kMaxCount);
     if (f1 <= 0) return "ERR f1 missing";
     SimTime heard = off > 0 ? (on + off) * count * 1000 : std::max(on, 500L) * 1000;
     rt.At(at + heard, [l, f1, f2, on, off, count] {

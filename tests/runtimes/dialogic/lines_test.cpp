@@ -191,3 +191,24 @@ TEST_F(SimTest, TheFarendToolRingsALineAndPressesKeys) {
   EXPECT_STREQ(digits.dg_value, "12");
   dx_close(dev);
 }
+
+// Times and counts that would overflow the simulated clock are refused, not scheduled.
+TEST_F(SimTest, OutOfRangeTimesAreRefused) {
+  struct Case {
+    const char* command;
+    const char* reply;
+  } cases[] = {
+      {"RING 1 after=9223372036854775807", "ERR after must be 0 to 31622400000 ms"},
+      {"HANGUP 1 after=-1", "ERR after must be 0 to 31622400000 ms"},
+      {"TONE 1 f1=400 on=9223372036854775807 off=1", "ERR on and off must be 0 to 31622400000 ms"},
+      {"TONE 1 f1=400 on=500 off=500 count=99999999999", "ERR count must be 0 to 10000"},
+      {"OUTCOME 1 busy delay=31622400001", "ERR delay must be 0 to 31622400000 ms"},
+      {"TONE 1 f1=400 on=500 off=500 count=10000 after=31622400000", "OK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    char reply[256];
+    qrvlx_farend_command(c.command, reply, sizeof reply);
+    EXPECT_STREQ(reply, c.reply);
+  }
+}
