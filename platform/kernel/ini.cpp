@@ -48,14 +48,32 @@ bool SameNoCase(std::string_view a, std::string_view b) {
          });
 }
 
-std::vector<std::string> ReadLines(const std::filesystem::path& path) {
-  std::vector<std::string> lines;
+// The whole file; empty when it cannot be read.
+std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
+}
+
+// Lines without their line ends (LF or CR LF); a last line without one counts.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
   }
+  return lines;
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+  const std::string text = ReadText(path);
+  std::vector<std::string> lines;
+  for (std::string_view line : SplitLines(text)) lines.emplace_back(line);
   return lines;
 }
 
@@ -150,12 +168,12 @@ using Profile = std::vector<ProfileSection>;
 
 // Every line of the file, duplicates included: a section read shows each line as it
 // stands, and a look-up by key finds the first of identical keys.
-Profile ParseProfile(const std::filesystem::path& path) {
+Profile ParseProfile(std::string_view text) {
   Profile profile;
   std::string name;
   std::string key;
   std::string value;
-  for (const std::string& line : ReadLines(path)) {
+  for (std::string_view line : SplitLines(text)) {
     if (SectionName(line, name)) {
       profile.push_back({name, {}});
     } else if (!profile.empty() && Entry(line, key, value)) {
@@ -181,20 +199,22 @@ struct FileStamp {
 };
 
 // File times come from a coarse clock (a few ms, a whole second on some file
-// systems), so two writes of the same size in one tick leave the same stamp. A file
-// parsed less than this long after its last change is parsed again on every use
-// until it has aged; only then does its stamp identify its content.
+// systems), so two writes of the same size in one tick leave the same stamp. Until a
+// file is this much older than its last change, its stamp does not identify its
+// content: the text is read again and compared with the one parsed.
 constexpr long long kStampSettleNs = 2'000'000'000LL;
 
 long long Nanoseconds(const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
 
 struct CachedFile {
   FileStamp stamp;
+  bool settled = false;  // the stamp was settled before the text was read
+  std::string text;
   std::shared_ptr<const Profile> profile;
 };
 
 // Parsed files by path. Every look-up asks for its file, and a large settings file
-// read once per key would be parsed a thousand times at start-up.
+// parsed once per key would be parsed a thousand times at start-up.
 std::shared_ptr<const Profile> CachedProfile(const std::filesystem::path& path) {
   static std::mutex mutex;
   static std::map<std::string, CachedFile> cache;
@@ -209,17 +229,20 @@ std::shared_ptr<const Profile> CachedProfile(const std::filesystem::path& path) 
     return empty;
   }
   const FileStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-  auto found = cache.find(path.string());
-  if (found != cache.end() && found->second.stamp == stamp) return found->second.profile;
-  auto profile = std::make_shared<const Profile>(ParseProfile(path));
   const bool settled = Nanoseconds(now) - std::max(Nanoseconds(stamp.modified), Nanoseconds(stamp.changed)) >
                        kStampSettleNs;
-  if (settled) {
-    cache[path.string()] = {stamp, profile};
-  } else if (found != cache.end()) {
-    cache.erase(found);
+  CachedFile& entry = cache[path.string()];
+  if (entry.profile && entry.settled && entry.stamp == stamp) return entry.profile;
+  std::string text = ReadText(path);
+  if (!entry.profile || text != entry.text) {
+    entry.profile = std::make_shared<const Profile>(ParseProfile(text));
+    entry.text = std::move(text);
   }
-  return profile;
+  // A change after a settled stat gets newer times, so a text read after it is
+  // what the stamp stands for; before that, only a comparison tells.
+  entry.stamp = stamp;
+  entry.settled = settled;
+  return entry.profile;
 }
 
 }  // namespace

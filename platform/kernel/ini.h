@@ -7,7 +7,7 @@
 // look-up by key finds the first of them); values arrive with surrounding blanks
 // removed and one pair of enclosing quotes stripped. A missing file or section reads
 // as empty. Lines beginning with ';' are comments. A parsed file is kept until its
-// size, times or inode change.
+// size, times, inode or (while it is younger than two seconds) its text change.
 //
 // The buffer conventions are those of the platform calls: results are NUL
 // terminated; lists are NUL-separated and end with an extra NUL; the return value
