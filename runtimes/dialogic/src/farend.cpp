@@ -292,7 +292,8 @@ std::string Execute(Runtime& rt, const std::string& text) {
           found = true;
           break;
         }
-        pos += 8 + size + (size & 1);
+        // In 64 bits: a size near 4 GiB would wrap a 32-bit sum to 0 and never move on.
+        pos += 8 + std::size_t{size} + (size & 1);
       }
       if (!found) return "ERR no data chunk in " + a.words[2];
     }

@@ -212,3 +212,14 @@ TEST_F(SimTest, OutOfRangeTimesAreRefused) {
     EXPECT_STREQ(reply, c.reply);
   }
 }
+
+// A WAVE chunk whose size nearly fills 32 bits ends the chunk walk of SPEAK instead of
+// wrapping back onto itself.
+TEST_F(SimTest, SpeakWalksPastAChunkOfAlmostFourGigabytes) {
+  const std::filesystem::path file = dir_ / "huge-chunk.wav";
+  std::ofstream(file, std::ios::binary) << std::string("RIFF\x64\0\0\0WAVEJUNK\xf7\xff\xff\xff", 20)
+                                        << std::string(16, '\xff');
+  char reply[512];
+  qrvlx_farend_command(("SPEAK 1 " + file.string()).c_str(), reply, sizeof reply);
+  EXPECT_EQ(std::string(reply), "ERR no data chunk in " + file.string());
+}
