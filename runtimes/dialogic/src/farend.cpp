@@ -191,7 +191,8 @@ std::string Execute(Runtime& rt, const std::string& text) {
   if (cmd == "SCALE") {
     if (a.words.size() > 1) {
       double f = std::strtod(a.words[1].c_str(), nullptr);
-      if (!(f > 0)) return "ERR scale must be positive";
+      // Past a million the simulated clock in microseconds leaves a 64-bit count.
+      if (!(f > 0) || f > 1e6) return "ERR scale must be above 0 and at most 1000000";
       rt.SetScale(f);
     }
     char buf[64];

@@ -204,6 +204,7 @@ TEST_F(SimTest, OutOfRangeTimesAreRefused) {
       {"TONE 1 f1=400 on=500 off=500 count=99999999999", "ERR count must be 0 to 10000"},
       {"OUTCOME 1 busy delay=31622400001", "ERR delay must be 0 to 31622400000 ms"},
       {"TONE 1 f1=400 on=500 off=500 count=10000 after=31622400000", "OK"},
+      {"SCALE 1e108", "ERR scale must be above 0 and at most 1000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
