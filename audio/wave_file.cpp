@@ -135,12 +135,18 @@ std::expected<WaveReader, WaveError> WaveReader::Open(int fd, const WaveFileOps&
 
   auto data = FindChunk(ops, fd, fmt->End(), formEnd, kData);
   if (!data) return std::unexpected(FileError(Format("mmDescend(data)=%u", data.error())));
+
+  // A data chunk may claim more than the file holds (a copy cut short); what is
+  // there still plays, and the caller can say that the file is truncated.
+  const off_t fileEnd = ops.seek(fd, 0, SEEK_END);
   if (ops.seek(fd, data->dataStart, SEEK_SET) != data->dataStart)
     return std::unexpected(FileError(Format("mmDescend(data)=%u", kFileErrCannotSeek)));
-
   reader.ops_ = &ops;
   reader.fd_ = fd;
   reader.dataSize_ = data->size;
+  reader.dataPresent_ = fileEnd < 0 ? data->size
+                                    : static_cast<uint32_t>(std::clamp<int64_t>(fileEnd - data->dataStart, 0,
+                                                                                 data->size));
   return reader;
 }
 
@@ -169,6 +175,7 @@ WaveReader& WaveReader::operator=(WaveReader&& other) noexcept {
     format_ = other.format_;
     formatBytes_ = other.formatBytes_;
     dataSize_ = other.dataSize_;
+    dataPresent_ = other.dataPresent_;
     delivered_ = other.delivered_;
   }
   return *this;

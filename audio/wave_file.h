@@ -47,6 +47,10 @@ class WaveReader {
   [[nodiscard]] const WaveFormat& format() const { return format_; }
   // Size of the data chunk as its header says.
   [[nodiscard]] uint32_t dataSize() const { return dataSize_; }
+  // The bytes of the data chunk that the file holds: less than dataSize() when the
+  // file was cut short (found out by seeking; a file that cannot seek counts as whole).
+  [[nodiscard]] uint32_t dataPresent() const { return dataPresent_; }
+  [[nodiscard]] bool truncated() const { return dataPresent_ < dataSize_; }
   [[nodiscard]] uint32_t delivered() const { return delivered_; }
 
   // The data reader, shaped as a SourceReader: reads min(buffer.size(), data size -
@@ -66,6 +70,7 @@ class WaveReader {
   WaveFormat format_;
   std::array<uint8_t, kWaveFormatSize> formatBytes_{};
   uint32_t dataSize_ = 0;
+  uint32_t dataPresent_ = 0;
   uint32_t delivered_ = 0;
 };
 

@@ -137,8 +137,8 @@ std::expected<BoardWaveFormat, WaveError> ClassifyForBoard(uint16_t tag, uint32_
       board.nSamplesPerSec = kDrt11kHz;
       break;
     default:
-      std::snprintf(text, sizeof text, "Unsupported WAVE format. nSamplesPerSec = %d",
-                    static_cast<int>(rate));
+      // The field is unsigned: a rate of 2^31 or more is shown as the file says it.
+      std::snprintf(text, sizeof text, "Unsupported WAVE format. nSamplesPerSec = %u", rate);
       return std::unexpected(WaveError{kErrUnsupportedWave, text});
   }
   switch (tag) {

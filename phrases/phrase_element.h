@@ -28,6 +28,9 @@ using PhraseList = std::vector<PhraseElement>;
 struct PhraseError {
   std::uint16_t code = 0;
   std::string text;
+  // Why, when the system's fixed text does not say it (20071 also stands for an
+  // unknown keyword); tools add it to what they print.
+  std::string reason = {};
 };
 
 // Error numbers of the phrase code.
@@ -41,5 +44,6 @@ inline constexpr std::uint16_t kErrInternal = 30039;        // "Internal error (
 // Limits of one phrase.
 inline constexpr std::size_t kMaxPhraseElements = 128;
 inline constexpr std::size_t kMaxTypedText = 512;  // prompt text of one typed value, with its zero
+inline constexpr const char* kPhraseTooLong = "Phrase too long";  // text of 20071 past kMaxPhraseElements
 
 }  // namespace qrvlx

@@ -273,8 +273,8 @@ bool KeywordIs(std::string_view keyword, std::string_view want) {
   return true;
 }
 
-std::unexpected<PhraseError> TooLong() {
-  return std::unexpected(PhraseError{kErrPhraseTooLong, "Part of the phrase is too long."});
+std::unexpected<PhraseError> TooLong(std::string reason) {
+  return std::unexpected(PhraseError{kErrPhraseTooLong, "Part of the phrase is too long.", std::move(reason)});
 }
 
 }  // namespace
@@ -295,38 +295,50 @@ std::expected<std::string, PhraseError> TypedPromptText(std::string_view keyword
     for (char c : value)
       if (int n = SpelledChar(c)) out.D(n);
   } else {
-    return TooLong();
+    return TooLong("unknown keyword " + std::string(keyword) + ": num, ord, mny, date, time or str");
   }
-  if (out.overflow()) return TooLong();
+  if (out.overflow()) {
+    return TooLong(Sprintf("the prompts of %.*s= pass %d characters", int(keyword.size()), keyword.data(),
+                           int(kMaxTypedText)));
+  }
   return std::move(out.text());
 }
 
 std::expected<void, PhraseError> ExpandPhrase(PhraseList& list) {
-  for (std::size_t i = 0; i < list.size();) {
-    if (list[i].kind != kElTyped) {
-      ++i;
+  // Built into a new list, one append per element, and the limit checked as the list
+  // grows: a phrase of thousands of typed values is refused after the 129th element
+  // instead of being expanded whole first.
+  PhraseList expanded;
+  auto tooMany = [&] { return expanded.size() > kMaxPhraseElements; };
+  auto fail = [&](PhraseError error) {
+    list.clear();
+    return std::unexpected(std::move(error));
+  };
+  for (PhraseElement& el : list) {
+    if (el.kind != kElTyped) {
+      expanded.push_back(std::move(el));
+      if (tooMany()) return fail({kErrPhraseTooLong, kPhraseTooLong});
       continue;
     }
-    auto text = TypedPromptText(list[i].name, list[i].value);
+    auto text = TypedPromptText(el.name, el.value);
     if (!text) {
       static constexpr std::string_view kKeywords[] = {"num", "ord", "mny", "date", "time", "str"};
       bool known = false;
-      for (auto k : kKeywords) known = known || KeywordIs(list[i].name, k);
-      if (!known) PhraseLogPrintf("ERROR Phrase: Unknown val %s=%s\n", list[i].name.c_str(), list[i].value.c_str());
-      return std::unexpected(text.error());
+      for (auto k : kKeywords) known = known || KeywordIs(el.name, k);
+      if (!known) PhraseLogPrintf("ERROR Phrase: Unknown val %s=%s\n", el.name.c_str(), el.value.c_str());
+      return fail(text.error());
     }
     auto parsed = ParsePhrase(*text);
-    if (!parsed) return std::unexpected(parsed.error());  // cannot happen: the text is ours
+    if (!parsed) return fail(parsed.error());  // cannot happen: the text is ours
     if (parsed->empty()) {
-      ++i;  // nothing to say: the typed element stays and the player skips it
-      continue;
+      expanded.push_back(std::move(el));  // nothing to say: the typed element stays and the player skips it
+    } else {
+      expanded.insert(expanded.end(), std::make_move_iterator(parsed->begin()),
+                      std::make_move_iterator(parsed->end()));
     }
-    const std::size_t count = parsed->size();
-    list.erase(list.begin() + std::ptrdiff_t(i));
-    list.insert(list.begin() + std::ptrdiff_t(i), std::make_move_iterator(parsed->begin()),
-                std::make_move_iterator(parsed->end()));
-    i += count;
+    if (tooMany()) return fail({kErrPhraseTooLong, kPhraseTooLong});
   }
+  list = std::move(expanded);
   return {};
 }
 

@@ -17,7 +17,9 @@ namespace qrvlx {
                                                                       std::string_view value);
 
 // Replaces every typed element by the elements of its prompt text, in place. An
-// unknown keyword also writes "ERROR Phrase: Unknown val %s=%s\n" to the log.
+// unknown keyword also writes "ERROR Phrase: Unknown val %s=%s\n" to the log. A list
+// that grows past kMaxPhraseElements fails with 20071 kPhraseTooLong as soon as it
+// does; after a failure the list holds nothing to play.
 [[nodiscard]] std::expected<void, PhraseError> ExpandPhrase(PhraseList& list);
 
 }  // namespace qrvlx

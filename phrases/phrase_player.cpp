@@ -53,10 +53,15 @@ std::expected<PhraseList, PhraseError> PreparePhrase(std::string_view phrase) {
     if (list.error().text == kBadPhraseSyntax) DmpPhrase("Bad Phrase", readSoFar);
     return list;
   }
-  if (auto expanded = ExpandPhrase(*list); !expanded) return std::unexpected(expanded.error());
-  if (list->size() > kMaxPhraseElements) {
-    PhraseLogPrintf("Phrase too long. Max = %d\n", int(kMaxPhraseElements));
-    return std::unexpected(PhraseError{kErrPhraseTooLong, "Phrase too long"});
+  auto expanded = ExpandPhrase(*list);
+  if (expanded && list->size() > kMaxPhraseElements) {
+    expanded = std::unexpected(PhraseError{kErrPhraseTooLong, kPhraseTooLong});
+  }
+  if (!expanded) {
+    if (expanded.error().text == kPhraseTooLong) {
+      PhraseLogPrintf("Phrase too long. Max = %d\n", int(kMaxPhraseElements));
+    }
+    return std::unexpected(expanded.error());
   }
   return list;
 }
@@ -112,6 +117,13 @@ std::size_t BuildRun(PhraseLine& line, const PromptFileRegistry& prompts, Phrase
       auto fd = line.files.open(ipf->path);
       if (!fd) {
         report(kErrCannotOpen, Sprintf("Cannot open %s DOS error %s", ipf->path.c_str(), fd.error().c_str()));
+        continue;
+      }
+      // The directory is the file's own claim: a prompt that passes the end of the
+      // file would have the list play read (and a renderer allocate) what is not there.
+      if (std::uint64_t(entry->offset) + entry->length > std::uint64_t(std::max(line.files.size(*fd), 0L))) {
+        line.files.close(*fd);
+        report(kErrBadPromptNr, Sprintf("IPF%c.%d: prompt passes the end of the file", el.ipf, el.prompt));
         continue;
       }
       run.regions.push_back({0, std::uint16_t(*fd), std::int32_t(entry->offset), std::int32_t(entry->length)});

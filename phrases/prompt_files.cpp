@@ -53,7 +53,10 @@ IpfValue ParseIpfValue(std::string_view value) {
   if (v.empty() || (v.back() != 'K' && v.back() != 'k')) return out;
   const std::size_t sep = v.find_last_of(";,");
   if (sep == std::string_view::npos) return out;
-  out.path = std::string(v.substr(0, sep));
+  // The blanks before the separator belong to the layout, not to the path.
+  std::string_view path = v.substr(0, sep);
+  while (!path.empty() && IsBlank(path.back())) path.remove_suffix(1);
+  out.path = std::string(path);
   std::size_t start = sep + 1;
   while (start < v.size() && IsBlank(v[start])) ++start;
   const std::string_view rate = v.substr(start, v.size() - 1 - start);  // before the K

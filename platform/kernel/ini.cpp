@@ -1,9 +1,11 @@
-// Private-profile files: parsing, look-ups with the platform's buffer rules, and
-// whole-file rewrites for changes.
+// Private-profile files: parsing, a cache of parsed files, look-ups with the
+// platform's buffer rules, and whole-file rewrites for changes.
 #include "platform/kernel/ini.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string_view>
 
@@ -43,14 +48,32 @@ bool SameNoCase(std::string_view a, std::string_view b) {
          });
 }
 
-std::vector<std::string> ReadLines(const std::filesystem::path& path) {
-  std::vector<std::string> lines;
+// The whole file; empty when it cannot be read.
+std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
+}
+
+// Lines without their line ends (LF or CR LF); a last line without one counts.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
   }
+  return lines;
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+  const std::string text = ReadText(path);
+  std::vector<std::string> lines;
+  for (std::string_view line : SplitLines(text)) lines.emplace_back(line);
   return lines;
 }
 
@@ -100,11 +123,13 @@ DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD size) {
     out[0] = '\0';
     return 0;
   }
+  // pos never passes size - 1, so the final NUL always has its byte.
   std::size_t pos = 0;
   for (const std::string& item : items) {
-    if (pos + item.size() + 1 > size - 1) {
-      // Truncated: as much as fits, then the double NUL.
-      std::size_t room = size - 2 - pos;
+    if (pos + item.size() + 2 > size) {
+      // Truncated: as much as fits, then the double NUL in the last two bytes. The
+      // previous item may already reach size - 1; then nothing more fits.
+      std::size_t room = pos < size - 2 ? size - 2 - pos : 0;
       std::memcpy(out + pos, item.data(), std::min(room, item.size()));
       out[size - 2] = '\0';
       out[size - 1] = '\0';
@@ -139,6 +164,87 @@ class DirectoryLock {
   int fd_;
 };
 
+using Profile = std::vector<ProfileSection>;
+
+// Every line of the file, duplicates included: a section read shows each line as it
+// stands, and a look-up by key finds the first of identical keys.
+Profile ParseProfile(std::string_view text) {
+  Profile profile;
+  std::string name;
+  std::string key;
+  std::string value;
+  for (std::string_view line : SplitLines(text)) {
+    if (SectionName(line, name)) {
+      profile.push_back({name, {}});
+    } else if (!profile.empty() && Entry(line, key, value)) {
+      profile.back().entries.emplace_back(key, value);
+    }
+  }
+  return profile;
+}
+
+// What identifies one version of a file: a rewrite through a temporary file changes
+// the inode, a write in place the size or the times.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+// File times come from a coarse clock (a few ms, a whole second on some file
+// systems), so two writes of the same size in one tick leave the same stamp. Until a
+// file is this much older than its last change, its stamp does not identify its
+// content: the text is read again and compared with the one parsed.
+constexpr long long kStampSettleNs = 2'000'000'000LL;
+
+long long Nanoseconds(const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
+
+struct CachedFile {
+  FileStamp stamp;
+  bool settled = false;  // the stamp was settled before the text was read
+  std::string text;
+  std::shared_ptr<const Profile> profile;
+};
+
+// Parsed files by path. Every look-up asks for its file, and a large settings file
+// parsed once per key would be parsed a thousand times at start-up.
+std::shared_ptr<const Profile> CachedProfile(const std::filesystem::path& path) {
+  static std::mutex mutex;
+  static std::map<std::string, CachedFile> cache;
+  static const auto empty = std::make_shared<const Profile>();
+
+  struct stat st {};
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::lock_guard lock(mutex);
+  if (::stat(path.c_str(), &st) != 0) {
+    cache.erase(path.string());
+    return empty;
+  }
+  const FileStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  const bool settled = Nanoseconds(now) - std::max(Nanoseconds(stamp.modified), Nanoseconds(stamp.changed)) >
+                       kStampSettleNs;
+  CachedFile& entry = cache[path.string()];
+  if (entry.profile && entry.settled && entry.stamp == stamp) return entry.profile;
+  std::string text = ReadText(path);
+  if (!entry.profile || text != entry.text) {
+    entry.profile = std::make_shared<const Profile>(ParseProfile(text));
+    entry.text = std::move(text);
+  }
+  // A change after a settled stat gets newer times, so a text read after it is
+  // what the stamp stands for; before that, only a comparison tells.
+  entry.stamp = stamp;
+  entry.settled = settled;
+  return entry.profile;
+}
+
 }  // namespace
 
 std::filesystem::path ProfilePath(const char* file) {
@@ -155,26 +261,13 @@ std::filesystem::path ProfilePath(const char* file) {
 }
 
 std::vector<ProfileSection> ReadProfile(const std::filesystem::path& path) {
-  std::vector<ProfileSection> profile;
-  std::string name;
-  std::string key;
-  std::string value;
-  for (const std::string& line : ReadLines(path)) {
-    if (SectionName(line, name)) {
-      profile.push_back({name, {}});
-    } else if (!profile.empty() && Entry(line, key, value)) {
-      auto& entries = profile.back().entries;
-      bool seen = std::any_of(entries.begin(), entries.end(),
-                              [&](const auto& e) { return e.first == key; });
-      if (!seen) entries.emplace_back(key, value);  // the first of duplicate keys counts
-    }
-  }
-  return profile;
+  return *CachedProfile(path);
 }
 
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* default_value,
                               char* out, DWORD size, const char* file) {
-  std::vector<ProfileSection> profile = ReadProfile(ProfilePath(file));
+  const std::shared_ptr<const Profile> cached = CachedProfile(ProfilePath(file));
+  const Profile& profile = *cached;
   if (section == nullptr) {
     std::vector<std::string> names;
     for (const ProfileSection& s : profile) names.push_back(s.name);
@@ -211,7 +304,8 @@ unsigned GetPrivateProfileInt(const char* section, const char* key, int default_
 }
 
 DWORD GetPrivateProfileSection(const char* section, char* out, DWORD size, const char* file) {
-  std::vector<ProfileSection> profile = ReadProfile(ProfilePath(file));
+  const std::shared_ptr<const Profile> cached = CachedProfile(ProfilePath(file));
+  const Profile& profile = *cached;
   std::vector<std::string> lines;
   if (const ProfileSection* found = FindSection(profile, section)) {
     for (const auto& [k, v] : found->entries) lines.push_back(k + "=" + v);

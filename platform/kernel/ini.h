@@ -3,9 +3,11 @@
 // A file name without a directory is the file of that name in the Windows
 // directory of the machine root (found without regard to case when the exact name
 // is missing). Section and key names are matched exactly, case included. Keys are
-// enumerated in file order; values arrive with surrounding blanks removed and one
-// pair of enclosing quotes stripped. A missing file or section reads as empty.
-// Lines beginning with ';' are comments.
+// enumerated in file order, identical keys as often as they stand in the file (a
+// look-up by key finds the first of them); values arrive with surrounding blanks
+// removed and one pair of enclosing quotes stripped. A missing file or section reads
+// as empty. Lines beginning with ';' are comments. A parsed file is kept until its
+// size, times, inode or (while it is younger than two seconds) its text change.
 //
 // The buffer conventions are those of the platform calls: results are NUL
 // terminated; lists are NUL-separated and end with an extra NUL; the return value

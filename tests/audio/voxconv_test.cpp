@@ -222,6 +222,11 @@ TEST_F(VoxconvTest, RefusesBadInputAndLeavesNothingBehind) {
       {{"decode", Path("in.vox").string(), out}, 2, "--type is required"},
       {{"decode", "--type", "1", Path("in.vox").string()}, 2, "give one input and one output file"},
       {{"transcode"}, 2, "unknown command"},
+      {{"encode", "--type", "0", Path("16bit.wav").string(), Path("16bit.wav").string()}, 1, "is the input file"},
+      {{"decode", "--type", "0", Path("in.vox").string(), Path("in.vox").string()}, 1, "is the input file"},
+      {{"encode", "--type", "0", Path("none.wav").string(), out}, 1, "(No such file or directory)"},
+      {{"info", Path("text.wav").string()}, 1, "error 20092: mmDescend(RIFF/WAVE)=chunk not found"},
+      {{"info", Path("none.wav").string()}, 1, "mmOpen failed wErrorRet=257 (No such file or directory)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());
@@ -230,6 +235,72 @@ TEST_F(VoxconvTest, RefusesBadInputAndLeavesNothingBehind) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(Listing(dir_.path()), before);
   }
+  EXPECT_EQ(Load(Path("in.vox")), Bytes(100, 0x12));
+}
+
+// A data chunk that claims more than the file holds: a warning, and what is there is
+// used.
+TEST_F(VoxconvTest, TruncatedWaveIsSaidAndUsed) {
+  Bytes wave = Wave(1, 8000, 8, 1, Bytes(5, 0x80));
+  const uint32_t claimed = 4294967280u;
+  for (int i = 0; i < 4; ++i) wave[40 + i] = static_cast<uint8_t>(claimed >> (8 * i));
+  Save(Path("cut.wav"), wave);
+  const std::string warning = "voxconv: warning: " + Path("cut.wav").string() +
+                              " is truncated: its data chunk says 4294967280 bytes, the file holds 5\n";
+  Result r = Voxconv({"info", Path("cut.wav").string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, warning);
+  r = Voxconv({"encode", "--type", "3", Path("cut.wav").string(), Path("cut.vox").string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, warning);
+  EXPECT_EQ(Load(Path("cut.vox")).size(), 5u);
+}
+
+// Where the output goes: through a symbolic link to the file it names, under a name
+// as long as a folder allows, and never over the input.
+TEST_F(VoxconvTest, OutputNamesAreWrittenAsGiven) {
+  Save(Path("in.vox"), Random(10, 6));
+  fs::create_directory(Path("real"));
+  fs::create_symlink("real/target.wav", Path("link.wav"));
+  const std::string longName(254, 'n');
+  for (const std::string& name : {std::string("link.wav"), longName}) {
+    SCOPED_TRACE(name.size());
+    const Result r = Voxconv({"decode", "--type", "1", Path("in.vox").string(), Path(name).string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_TRUE(fs::is_symlink(Path("link.wav")));
+  EXPECT_EQ(fs::file_size(Path("real/target.wav")), 44u + 20u);
+  EXPECT_EQ(fs::file_size(Path(longName)), 44u + 20u);
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"in.vox", "link.wav", longName, "real"}));
+  EXPECT_EQ(Listing(Path("real")), (std::vector<std::string>{"target.wav"}));
+  // The link to the input is the input.
+  fs::create_symlink("in.vox", Path("alias.vox"));
+  EXPECT_EQ(Voxconv({"decode", "--type", "1", Path("alias.vox").string(), Path("in.vox").string()}).status, 1);
+  EXPECT_EQ(fs::file_size(Path("in.vox")), 10u);
+}
+
+// Past the file size limit the write fails like any other (the signal is ignored):
+// an error with the reason, and nothing left.
+TEST_F(VoxconvTest, FileSizeLimitIsAWriteError) {
+  Save(Path("in.vox"), Random(1 << 16, 7));
+  const fs::path err = scratch_.path() / "stderr.txt";
+  const std::string program = audio::Voxconv();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(e, 2);
+    execl(program.c_str(), program.c_str(), "decode", "--type", "1", Path("in.vox").c_str(), Path("out.wav").c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(Slurp(err).find("File too large"), std::string::npos) << Slurp(err);
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"in.vox"}));
 }
 
 TEST_F(VoxconvTest, InfoShowsWhatABoardWouldUse) {
@@ -263,27 +334,31 @@ TEST_F(VoxconvTest, InfoShowsWhatABoardWouldUse) {
 
 // A conversion killed half-way leaves neither the output nor its temporary file.
 TEST_F(VoxconvTest, InterruptedConversionLeavesNothing) {
-  const fs::path fifo = Path("in.fifo");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string program = audio::Voxconv();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl(program.c_str(), program.c_str(), "decode", "--type", "1", fifo.c_str(), Path("out.wav").c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
+  for (int signal : {SIGTERM, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    const fs::path fifo = Path("in.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string program = audio::Voxconv();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl(program.c_str(), program.c_str(), "decode", "--type", "1", fifo.c_str(), Path("out.wav").c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const int writer = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    const Bytes block = Random(1 << 18, 3);
+    ASSERT_EQ(write(writer, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+    // The temporary output exists while the conversion waits for more input.
+    for (int i = 0; i < 10000 && Listing(dir_.path()).size() < 2; ++i) usleep(1000);
+    ASSERT_EQ(Listing(dir_.path()).size(), 2u);
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(writer);
+    EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"in.fifo"}));
+    fs::remove(fifo);
   }
-  const int writer = open(fifo.c_str(), O_WRONLY);
-  ASSERT_GE(writer, 0);
-  const Bytes block = Random(1 << 18, 3);
-  ASSERT_EQ(write(writer, block.data(), block.size()), static_cast<ssize_t>(block.size()));
-  // The temporary output exists while the conversion waits for more input.
-  for (int i = 0; i < 10000 && Listing(dir_.path()).size() < 2; ++i) usleep(1000);
-  ASSERT_EQ(Listing(dir_.path()).size(), 2u);
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(writer);
-  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"in.fifo"}));
 }
 
 // Streaming: a large file converts in a small, constant amount of memory. The peak

@@ -156,6 +156,24 @@ TEST_F(Settings, SignalingIsdnAndReadingOrder) {
   EXPECT_EQ(boxes[0].text, "qrvlx.ini, [Signaling]: Don't understand entry onhookbits=0");
 }
 
+// Key names that fill the 4096-byte list up to its last byte, with more keys after
+// them: the list ends inside the buffer, the keys that fit are read, the rest are not.
+TEST_F(Settings, KeyNamesThatFillTheListBuffer) {
+  const std::string longKey(4094, 'K');
+  for (const char* section : {"Voice", "Signaling"}) {
+    SCOPED_TRACE(section);
+    Ini(std::string("[") + section + "]\n" + longKey + "=1\nSVStep=7\nOffHookBits=1\n");
+    ReadOtherSettings();
+    EXPECT_EQ(g_Voice.SVStep, 4);
+    EXPECT_STREQ(g_Signaling.OffHookBits, "1100");
+    std::vector<Box> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].number, 30019);
+    EXPECT_TRUE(boxes[0].text.starts_with(std::string("qrvlx.ini, [") + section + "]: Don't understand entry KKKK"))
+        << boxes[0].text;
+  }
+}
+
 TEST_F(Settings, MissingFileOrSectionKeepsDefaults) {
   ReadControlSettings();
   ReadOtherSettings();

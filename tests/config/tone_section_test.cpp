@@ -23,8 +23,11 @@ TEST(ToneSection, BadEntriesAreDroppedWithAnErrorBox) {
          "Disconnect3=f=425, on=250, off=250, repeat=3\n"
          "disconnect3=f=480\n"
          "Disconnect4=f=480\n"
+         "Disconnect4=f=480\n"
          "Ring=f=440+20+5\n"
          "Digit5=f=1000\n"
+         "DigitZ=f=900\n"
+         "DigitZ=f=950\n"
          "Busy=f=480+30, f=620+30, on=500, off=500, repeat=2\n";
   FreeTones();
   ReadTones();
@@ -34,12 +37,14 @@ TEST(ToneSection, BadEntriesAreDroppedWithAnErrorBox) {
     const char* title;
     const char* text;
   };
-  // Tone keys compare without regard to case, so the second Disconnect3 is written
-  // in lower case to reach the handler as a key of its own.
+  // Tone keys compare without regard to case (disconnect3), and a key that stands
+  // twice in the file reaches the handler twice (Disconnect4, DigitZ).
   const Box boxes[] = {
       {"QRVLX.OCX: Error 30044", "[Tone] Disconnect3 defined twice"},
+      {"QRVLX.OCX: Error 30044", "[Tone] Disconnect4 defined twice"},
       {"QRVLX.OCX: Error 30042", "Invalid tone def Ring=f=440+20+5..., Code=2"},
       {"QRVLX.OCX: Error 30042", "Invalid tone def Digit5=f=1000..., Code=13"},
+      {"QRVLX.OCX: Error 20006", "[Tone] DigitZ defined twice"},
   };
   ASSERT_EQ(shown.size(), std::size(boxes));
   for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -48,11 +53,13 @@ TEST(ToneSection, BadEntriesAreDroppedWithAnErrorBox) {
     EXPECT_EQ(shown[i].Text(), boxes[i].text);
   }
   const std::vector<Tone>& tones = TheToneList().Tones();
-  ASSERT_EQ(tones.size(), 3u);
+  ASSERT_EQ(tones.size(), 4u);
   EXPECT_EQ(tones[0].Id, 253);
-  EXPECT_EQ(tones[1].Id, 194);
-  EXPECT_EQ(tones[2].Id, 193);
-  EXPECT_EQ(tones[2].Repeat, 3);  // the first Disconnect3 is kept
+  EXPECT_EQ(tones[1].Digit, 'Z');
+  EXPECT_EQ(tones[1].F1, 900);  // the first DigitZ is kept
+  EXPECT_EQ(tones[2].Id, 194);
+  EXPECT_EQ(tones[3].Id, 193);
+  EXPECT_EQ(tones[3].Repeat, 3);  // the first Disconnect3 is kept
   FreeTones();
   EXPECT_TRUE(TheToneList().Tones().empty());
 }

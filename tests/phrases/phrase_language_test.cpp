@@ -142,6 +142,36 @@ TEST(PhraseLanguage, LimitsOfOnePhrase) {
   LogCapture log;
   EXPECT_EQ(Expand(phrase + ";A.1"), "error 20071: Phrase too long");
   EXPECT_EQ(g_log, "Phrase too long. Max = 128\n");
+
+  // Thousands of typed values end at the 129th element, one log line; the expansion
+  // stops there instead of expanding (and moving) the whole list first.
+  g_log.clear();
+  std::string many;
+  for (int i = 0; i < 21800; ++i) many += "num=1;";
+  EXPECT_EQ(Expand(many), "error 20071: Phrase too long");
+  EXPECT_EQ(g_log, "Phrase too long. Max = 128\n");
+}
+
+// Error 20071 keeps its fixed text for an unknown keyword too; the reason comes with it
+// for tools to show.
+TEST(PhraseLanguage, ErrorsCarryTheirReason) {
+  LogCapture log;
+  struct Case {
+    const char* phrase;
+    const char* reason;
+  } cases[] = {
+      {"foo=1", "unknown keyword foo: num, ord, mny, date, time or str"},
+      {"STR=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+       "the prompts of STR= pass 512 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phrase);
+    auto list = PreparePhrase(c.phrase);
+    ASSERT_FALSE(list.has_value());
+    EXPECT_EQ(list.error().code, kErrPhraseTooLong);
+    EXPECT_EQ(list.error().text, "Part of the phrase is too long.");
+    EXPECT_EQ(list.error().reason, c.reason);
+  }
 }
 
 TEST(PhraseLanguage, LogLinesOfBadPhrasesAndTheDump) {

@@ -142,6 +142,17 @@ TEST_F(PhrasePlayerTest, FaultyElementsAreSkippedAndTheRestPlays) {
   EXPECT_EQ(Play("C.1;C.2", 1), "[1: C.2]");
   EXPECT_EQ(errors_, std::vector<std::string>{"20068 IPFC.1: invalid prompt nr"});
 
+  // An entry that claims more than the file holds (here 2 GB of a 51-byte file) is
+  // refused before the list play would read or a renderer allocate it.
+  bad[24 + 4] = 0xFF, bad[24 + 5] = 0xFF, bad[24 + 6] = 0xFF, bad[24 + 7] = 0x7F;  // entry 1 length
+  bad[24] = 48, bad[25] = bad[26] = bad[27] = 0;                                   // entry 1 offset
+  phrases_test::WriteBytes(dir_.path() / "D.ipf", bad);
+  ASSERT_EQ(registry_.Declare('D', (dir_.path() / "D.ipf").string()), 0);
+  const int open = OpenDescriptors();
+  EXPECT_EQ(Play("D.1;D.2", 1), "[1: C.2]");
+  EXPECT_EQ(errors_, std::vector<std::string>{"20068 IPFD.1: prompt passes the end of the file"});
+  EXPECT_EQ(OpenDescriptors(), open);
+
   EXPECT_EQ(Play("f1.vox;A.1;a.vox", 1), "");
   EXPECT_EQ(errors_, std::vector<std::string>{"30038 Bad phrase: Please check the syntax of your phrase."});
   EXPECT_EQ(Play("A.1;x=y", 1), "");

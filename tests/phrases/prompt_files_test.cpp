@@ -120,6 +120,7 @@ TEST_F(PromptFilesTest, RateOverrideAndHeaderRateChooseTheVoxType) {
       {'j', six + "; 32 K", 0, six, ""},
       {'k', Path("U.ipf") + ";32K", 1, Path("U.ipf"), ""},
       {'l', six + "  ", 0, six, ""},
+      {'m', six + " \t; 48K", 2, six, ""},  // blanks before the separator are not the path's
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

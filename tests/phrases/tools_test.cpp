@@ -33,14 +33,22 @@ std::string Quote(const std::string& s) {
 struct Result {
   int status;
   std::string out;
+  std::string err;
 };
+
+std::vector<std::uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 Result RunTool(const std::string& tool, const std::vector<std::string>& args) {
   const char* bin = std::getenv("QRVLX_BIN_DIR");
+  testing_support::TempDir scratch;
+  const fs::path errors = scratch.path() / "stderr";
   std::string command = Quote(std::string(bin ? bin : ".") + "/" + tool);
   for (const std::string& a : args) command.append(" ").append(Quote(a));
-  command += " 2>/dev/null";
-  Result r{-1, ""};
+  command.append(" 2>").append(Quote(errors.string()));
+  Result r{-1, "", ""};
   FILE* p = ::popen(command.c_str(), "r");
   if (!p) return r;
   char buffer[4096];
@@ -48,12 +56,9 @@ Result RunTool(const std::string& tool, const std::vector<std::string>& args) {
   while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
   const int status = ::pclose(p);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const auto err = ReadFile(errors);
+  r.err.assign(err.begin(), err.end());
   return r;
-}
-
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::vector<std::uint8_t> WaveData(const fs::path& path, std::uint32_t* rate = nullptr) {
@@ -88,19 +93,21 @@ TEST(PhraseTools, ExpandPrintsTheElementsOrTheError) {
     const char* out;
     int status;
   };
+  // The list goes to standard output, an error to standard error.
   const Case cases[] = {
       {"num=12345", "D.60 D.77 D.51 D.76 D.70 D.53\n", 0},
       {"welcome.vox;A.12;xy.vox,2;time=0905", "welcome.vox,UseProp A.12 xy.vox,2 D.57 D.47 D.53 S.13\n", 0},
       {"", "\n", 0},
       {"x,4", "Bad phrase: Wave files are not supported in phrases.\n", 1},
       {"a.vox", "Bad phrase: Please check the syntax of your phrase.\n", 1},
-      {"val=3", "Part of the phrase is too long.\n", 1},
+      {"val=3", "Part of the phrase is too long. (unknown keyword val: num, ord, mny, date, time or str)\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phrase);
     const Result r = RunTool("qrvlx-phrase", {"--expand", c.phrase});
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(c.status == 0 ? r.out : r.err, c.out);
+    EXPECT_EQ(c.status == 0 ? r.err : r.out, "");
   }
 }
 
@@ -175,7 +182,61 @@ TEST(PhraseTools, RenderPlaysEachRunFromTheDeclaredPromptFiles) {
   // error, but what can be played is.
   ASSERT_EQ(RunTool("qrvlx-phrase", {"--render", out.string(), "B.1;Z.1;A.2"}).status, 1);
   EXPECT_EQ(WaveData(out, &rate).size(), 800u + 400u);
-  EXPECT_EQ(RunTool("qrvlx-phrase", {"--render", out.string(), "A.1;a.vox"}).status, 1);
+  // Nothing playable: no output, and the previous one stays as it was.
+  const auto previous = ReadFile(out);
+  for (const char* phrase : {"A.1;a.vox", "Z.1", "foo=1"}) {
+    SCOPED_TRACE(phrase);
+    const Result r = RunTool("qrvlx-phrase", {"--render", out.string(), phrase});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(out), previous);
+  }
+  EXPECT_NE(RunTool("qrvlx-phrase", {"--render", out.string(), "foo=1"}).err.find("(unknown keyword foo"),
+            std::string::npos);
+  // A folder that cannot be written: the reason is given, nothing is left behind.
+  const Result r = RunTool("qrvlx-phrase", {"--render", (dir.path() / "none" / "x.wav").string(), "A.1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+}
+
+// Hostile inputs: each refused with a reason and a non-zero status, and no output.
+TEST(PhraseTools, IpftoolRefusesBadInputsAndLeavesNoOutput) {
+  testing_support::TempDir dir;
+  auto wave = [&](const char* name, std::uint32_t rate) {
+    std::vector<std::uint8_t> bytes = ReadFile(dir.path() / "good.wav");
+    for (int i = 0; i < 4; ++i) bytes[24 + i] = std::uint8_t(rate >> (8 * i));  // nSamplesPerSec
+    std::ofstream(dir.path() / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             std::streamsize(bytes.size()));
+    return (dir.path() / name).string();
+  };
+  WriteWave(dir.path() / "good.wav", 8000, Tone(1000, 10));
+  const fs::path out = dir.path() / "out.ipf";
+  ASSERT_EQ(RunTool("ipftool", {"build", out.string(), "--type", "1", (dir.path() / "good.wav").string()}).status, 0);
+  const auto before = ReadFile(out);
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"build", out.string(), "--type", "1", wave("rate0.wav", 0)}, "sample rate 0 Hz is outside 1000 to 192000 Hz"},
+      {{"build", out.string(), "--type", "1", wave("rate1.wav", 1)}, "sample rate 1 Hz is outside"},
+      {{"build", out.string(), "--type", "1", wave("ratemax.wav", 0xFFFFFFFF)}, "sample rate 4294967295 Hz"},
+      {{"build", out.string(), "--type", "1", "@silence:abc"}, "silence must be 0 to 60000 ms"},
+      {{"build", out.string(), "--type", "1", "@silence:"}, "silence must be 0 to 60000 ms"},
+      {{"build", out.string(), "--type", "1", dir.path().string()}, "Is a directory"},
+      {{"list", dir.path().string()}, "Is a directory"},
+      {{"extract", dir.path().string(), "1", (dir.path() / "x.vox").string()}, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Result r = RunTool("ipftool", c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(out), before);
+    EXPECT_FALSE(fs::exists(dir.path() / "x.vox"));
+  }
+  // Only the two files made here and the wave files remain: no temporary file.
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 }
 
 TEST(PhraseTools, StandardVocabularyHoldsEveryPromptTheExpansionsUse) {

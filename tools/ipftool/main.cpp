@@ -8,12 +8,16 @@
 // rate is not the VOX type's), a headerless VOX file already in the chosen type, or
 // "@silence:MS" for MS milliseconds of silence. T is the VOX type 0-3 (24, 32, 48 or
 // 64 kbit/s); the header rate says 6000 or 8000, so files of the 8-bit types 2 and 3
-// are declared with a ";48K" or ";64K" override in qrvlx.ini.
+// are declared with a ";48K" or ";64K" override in qrvlx.ini. WAVE rates of 1000 to
+// 192000 Hz are accepted. Outputs appear only when complete.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,10 +29,15 @@
 #include "audio/wave_format.h"
 #include "phrases/ipf_format.h"
 #include "phrases/vox_pcm.h"
+#include "tools/common/output_file.h"
 
 namespace {
 
 using namespace qrvlx;
+
+constexpr std::uint32_t kMinWaveRate = 1000;
+constexpr std::uint32_t kMaxWaveRate = 192000;
+constexpr long kMaxSilenceMs = 60000;
 
 int Usage() {
   std::fputs(
@@ -41,16 +50,40 @@ int Usage() {
   return 2;
 }
 
+// A whole input file, or nullopt after printing why it cannot be read.
 std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  auto fail = [&](int error) {
+    std::fprintf(stderr, "ipftool: cannot read %s: %s\n", path.c_str(), std::strerror(error));
+    return std::nullopt;
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(errno);
+  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+  std::vector<std::uint8_t> bytes;
+  if (S_ISREG(st.st_mode)) bytes.reserve(std::size_t(st.st_size));
+  std::uint8_t block[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
+    if (n == 0) return bytes;
+    bytes.insert(bytes.end(), block, block + n);
+  }
 }
 
-bool WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out.flush());
+// Writes a whole output through a temporary sibling; false after printing why.
+bool WriteAll(const std::string& path, std::span<const std::uint8_t> bytes) {
+  tools::OutputFile output;
+  std::string error;
+  if (output.Create(path, error) && output.Write(bytes, error) && output.Commit(error)) return true;
+  std::fprintf(stderr, "ipftool: %s\n", error.c_str());
+  return false;
 }
 
 std::optional<int> ParseType(const char* text) {
@@ -69,6 +102,17 @@ std::optional<std::vector<std::uint8_t>> WaveSamples(const std::string& path, in
   if (f.nChannels != 1) {
     error = "only mono WAVE files are supported";
     return std::nullopt;
+  }
+  // Resampling makes rate / f.nSamplesPerSec samples of each one: a rate near zero
+  // would multiply the data, one past the range would keep none of it.
+  if (f.nSamplesPerSec < kMinWaveRate || f.nSamplesPerSec > kMaxWaveRate) {
+    error = "sample rate " + std::to_string(f.nSamplesPerSec) + " Hz is outside " + std::to_string(kMinWaveRate) +
+            " to " + std::to_string(kMaxWaveRate) + " Hz";
+    return std::nullopt;
+  }
+  if (reader->truncated()) {
+    std::fprintf(stderr, "ipftool: warning: %s is truncated: its data chunk says %u bytes, the file holds %u\n",
+                 path.c_str(), reader->dataSize(), reader->dataPresent());
   }
   std::vector<std::uint8_t> data;
   std::vector<std::uint8_t> block(65536);
@@ -121,9 +165,13 @@ int Build(int argc, char** argv) {
   std::vector<std::vector<std::uint8_t>> prompts;
   for (const std::string& input : inputs) {
     if (input.starts_with("@silence:")) {
-      const long ms = std::strtol(input.c_str() + 9, nullptr, 10);
-      if (ms < 0 || ms > 60000) {
-        std::fprintf(stderr, "ipftool: %s: silence must be 0 to 60000 ms\n", input.c_str());
+      const std::string digits = input.substr(9);
+      char* end = nullptr;
+      errno = 0;
+      const long ms = std::strtol(digits.c_str(), &end, 10);
+      if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || errno != 0 ||
+          ms > kMaxSilenceMs) {
+        std::fprintf(stderr, "ipftool: %s: silence must be 0 to %ld ms\n", input.c_str(), kMaxSilenceMs);
         return 1;
       }
       const std::vector<std::uint8_t> silence(std::size_t(ms * rate / 1000), 128);
@@ -131,10 +179,7 @@ int Build(int argc, char** argv) {
       continue;
     }
     auto bytes = ReadAll(input);
-    if (!bytes) {
-      std::fprintf(stderr, "ipftool: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
-      return 1;
-    }
+    if (!bytes) return 1;
     if (bytes->size() >= 12 && std::memcmp(bytes->data(), "RIFF", 4) == 0 &&
         std::memcmp(bytes->data() + 8, "WAVE", 4) == 0) {
       std::string error;
@@ -148,11 +193,7 @@ int Build(int argc, char** argv) {
       prompts.push_back(std::move(*bytes));
     }
   }
-  if (!WriteAll(out, BuildIpfImage(std::uint32_t(rate), prompts))) {
-    std::fprintf(stderr, "ipftool: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
-    return 1;
-  }
-  return 0;
+  return WriteAll(out, BuildIpfImage(std::uint32_t(rate), prompts)) ? 0 : 1;
 }
 
 struct Loaded {
@@ -163,10 +204,7 @@ struct Loaded {
 
 std::optional<Loaded> Load(const std::string& path) {
   auto bytes = ReadAll(path);
-  if (!bytes) {
-    std::fprintf(stderr, "ipftool: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-    return std::nullopt;
-  }
+  if (!bytes) return std::nullopt;
   if (bytes->size() < kIpfHeaderBytes) {
     std::fprintf(stderr, "ipftool: %s: too short for a prompt file\n", path.c_str());
     return std::nullopt;
@@ -224,19 +262,21 @@ int Extract(int argc, char** argv) {
   }
   const std::span<const std::uint8_t> data(l->bytes.data() + e.offset, e.length);
   const std::string out = argv[4];
-  if (!out.ends_with(".wav") && !out.ends_with(".WAV")) {
-    if (!WriteAll(out, {data.begin(), data.end()})) {
-      std::fprintf(stderr, "ipftool: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
-      return 1;
-    }
-    return 0;
-  }
+  if (!out.ends_with(".wav") && !out.ends_with(".WAV")) return WriteAll(out, data) ? 0 : 1;
   audio::AdpcmState state;
   std::vector<std::uint8_t> samples;
   DecodeVox(type, data, state, samples);
-  auto writer = audio::WaveWriter::Create(std::filesystem::path(out), audio::kWaveTagPcm, VoxTypeRate(type));
-  if (!writer || writer->Append(samples) != 0 || writer->Close() != 0) {
-    std::fprintf(stderr, "ipftool: cannot write %s\n", out.c_str());
+  tools::OutputFile output;
+  std::string error;
+  if (!output.Create(out, error)) {
+    std::fprintf(stderr, "ipftool: %s\n", error.c_str());
+    return 1;
+  }
+  auto writer = audio::WaveWriter::Create(output.fd(), audio::kWaveTagPcm, VoxTypeRate(type));
+  errno = 0;
+  if (!writer || writer->Append(samples) != 0 || !output.Commit(error)) {
+    if (error.empty()) error = "cannot write " + out + ": " + std::strerror(errno ? errno : ENOSPC);
+    std::fprintf(stderr, "ipftool: %s\n", error.c_str());
     return 1;
   }
   return 0;

@@ -2,14 +2,16 @@
 //
 //   qrvlx-phrase --expand PHRASE
 //       prints the expanded element list on one line ("D.60 D.77 welcome.vox,UseProp");
-//       needs no settings and no prompt files. A bad phrase prints the error text and
-//       exits with 1.
+//       needs no settings and no prompt files. A bad phrase prints the error text (and
+//       why, where the text does not say it) on standard error and exits with 1.
 //   qrvlx-phrase --render OUT.wav [--vox-type T] PHRASE
 //       plays the phrase with the prompt files that qrvlx.ini declares ([Voice] IPF
 //       keys, MaxHandlesPerChannel, aLawVoxOnWave) into a WAVE file: each run is decoded
 //       as one list play would be. T is the VoxFileType for files without a type
 //       (default 0). Errors are printed as they happen; the exit status is 1 when any
-//       was reported.
+//       was reported. OUT.wav appears only when complete and only when something was
+//       played or nothing failed; otherwise an existing OUT.wav stays as it was.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include "audio/wave_file.h"
+#include "tools/common/output_file.h"
 #include "common/readprof.h"
 #include "audio/wave_format.h"
 #include "phrases/ipf_format.h"
@@ -40,11 +43,16 @@ int Usage() {
   return 2;
 }
 
+// The error as the tool prints it: the system's text, then the reason it leaves out.
+std::string ErrorText(const PhraseError& error) {
+  return error.reason.empty() ? error.text : error.text + " (" + error.reason + ")";
+}
+
 int Expand(const char* phrase) {
   SetPhraseLogSink([](const std::string&) {});
   auto list = PreparePhrase(phrase);
   if (!list) {
-    std::printf("%s\n", list.error().text.c_str());
+    std::fprintf(stderr, "%s\n", ErrorText(list.error()).c_str());
     return 1;
   }
   std::printf("%s\n", ElementListText(*list).c_str());
@@ -96,6 +104,12 @@ int Render(const char* out, int voxFileType, const char* phrase) {
     runs.push_back(std::move(run));
     return std::uint16_t(0);
   };
+  // A phrase that cannot be parsed or expanded plays nothing; said here with its reason.
+  if (auto prepared = PreparePhrase(phrase); !prepared) {
+    std::fprintf(stderr, "Error %u: %s\n", unsigned(prepared.error().code), ErrorText(prepared.error()).c_str());
+    IpfReleaseAll();
+    return 1;
+  }
   PlayPhrase(line, phrase, 1, "", voxFileType);
 
   int rate = 6000;
@@ -105,12 +119,21 @@ int Render(const char* out, int voxFileType, const char* phrase) {
     const auto resampled = ResampleLinear(r.samples, r.rate, rate);
     samples.insert(samples.end(), resampled.begin(), resampled.end());
   }
-  auto writer = audio::WaveWriter::Create(std::filesystem::path(out), audio::kWaveTagPcm, std::uint32_t(rate));
-  if (!writer || writer->Append(samples) != 0 || writer->Close() != 0) {
-    std::fprintf(stderr, "qrvlx-phrase: cannot write %s\n", out);
+  IpfReleaseAll();
+  if (failed && runs.empty()) return 1;  // nothing was played: no file
+  tools::OutputFile output;
+  std::string error;
+  if (!output.Create(out, error)) {
+    std::fprintf(stderr, "qrvlx-phrase: %s\n", error.c_str());
     return 1;
   }
-  IpfReleaseAll();
+  auto writer = audio::WaveWriter::Create(output.fd(), audio::kWaveTagPcm, std::uint32_t(rate));
+  errno = 0;
+  if (!writer || writer->Append(samples) != 0 || !output.Commit(error)) {
+    if (error.empty()) error = std::string("cannot write ") + out + ": " + std::strerror(errno ? errno : ENOSPC);
+    std::fprintf(stderr, "qrvlx-phrase: %s\n", error.c_str());
+    return 1;
+  }
   return failed ? 1 : 0;
 }
 

@@ -16,11 +16,13 @@
 #include "audio/vox_format.h"
 #include "audio/wave_file.h"
 #include "audio/wave_to_vox.h"
-#include "output_file.h"
+#include "tools/common/output_file.h"
 
 namespace voxconv {
 
 namespace {
+
+using tools::OutputFile;
 
 // Large blocks keep the number of system calls low; memory stays constant.
 constexpr size_t kBlock = 1 << 16;
@@ -46,20 +48,35 @@ struct Input {
   }
 };
 
-bool WriteAll(int fd, const uint8_t* data, size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    data += w;
-    n -= static_cast<size_t>(w);
+// Writing over the input would destroy it before it is read.
+bool OutputIsInput(const std::filesystem::path& in, const std::filesystem::path& out) {
+  return tools::SameFile(in, out);
+}
+
+// A WAVE layer error as the tool shows it. The layer's texts are the system's; where
+// one hides why a file could not be opened, the reason is added.
+std::string WaveFailure(const std::filesystem::path& path, const audio::WaveError& error) {
+  std::string text = path.string() + ": error " + std::to_string(error.code) + ": " + error.text;
+  if (error.text.starts_with("mmOpen failed")) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) text += " (" + std::string(std::strerror(errno)) + ")";
+    else close(fd);
   }
-  return true;
+  return text;
+}
+
+// A WAVE file whose data chunk claims more than the file holds: said, and what is
+// there is used.
+void WarnIfTruncated(const std::filesystem::path& path, const audio::WaveReader& reader) {
+  if (!reader.truncated()) return;
+  std::fprintf(stderr, "voxconv: warning: %s is truncated: its data chunk says %u bytes, the file holds %u\n",
+               path.c_str(), reader.dataSize(), reader.dataPresent());
 }
 
 }  // namespace
 
 int Decode(int type, Law law, const std::filesystem::path& in, const std::filesystem::path& out) {
+  if (OutputIsInput(in, out)) return Fail(out.string() + " is the input file; give another output");
   const auto device = FormatOf(type, law);
   Input input;
   input.fd = open(in.c_str(), O_RDONLY | O_CLOEXEC);
@@ -119,33 +136,33 @@ int Decode(int type, Law law, const std::filesystem::path& in, const std::filesy
 }
 
 int Encode(int type, Law law, const std::filesystem::path& in, const std::filesystem::path& out) {
+  if (OutputIsInput(in, out)) return Fail(out.string() + " is the input file; give another output");
   auto reader = audio::WaveReader::Open(in);
-  if (!reader) return Fail(in.string() + ": error " + std::to_string(reader.error().code) + ": " + reader.error().text);
+  if (!reader) return Fail(WaveFailure(in, reader.error()));
+  WarnIfTruncated(in, *reader);
   if (std::string why = audio::CheckPcmForVox(reader->format(), type); !why.empty())
     return Fail(in.string() + ": " + why);
 
   OutputFile output;
   std::string error;
   if (!output.Create(out, error)) return Fail(error);
-  int writeErrno = 0;
+  std::string writeError;
   const auto written = audio::WaveToVox(*reader, type, law == Law::kAlaw, [&](std::span<const uint8_t> bytes) {
-    const bool ok = WriteAll(output.fd(), bytes.data(), bytes.size());
-    writeErrno = ok ? 0 : errno;
-    return ok;
+    return output.Write(bytes, writeError);
   });
-  if (!written) {
-    errno = writeErrno;
-    return Fail(writeErrno ? Errno(out, "cannot write") : in.string() + ": " + written.error());
-  }
+  if (!written) return Fail(writeError.empty() ? in.string() + ": " + written.error() : writeError);
   if (!output.Commit(error)) return Fail(error);
   return 0;
 }
 
 int Info(const std::filesystem::path& file) {
-  auto board = audio::ClassifyWaveFile(file);
-  if (!board) return Fail(file.string() + ": error " + std::to_string(board.error().code) + ": " + board.error().text);
+  // Opened for play first: its errors name the reason ("chunk not found") where the
+  // board classification gives only a number.
   auto reader = audio::WaveReader::Open(file);
-  if (!reader) return Fail(file.string() + ": error " + std::to_string(reader.error().code) + ": " + reader.error().text);
+  if (!reader) return Fail(WaveFailure(file, reader.error()));
+  auto board = audio::ClassifyWaveFile(file);
+  if (!board) return Fail(WaveFailure(file, board.error()));
+  WarnIfTruncated(file, *reader);
   const audio::WaveFormat& f = reader->format();
   std::printf("file: %s\n", file.c_str());
   std::printf("format: %s (%s)\n", audio::WaveTagName(f.wFormatTag).c_str(),

@@ -10,7 +10,7 @@
  * abstract-namespace Unix stream socket named like the machine's other kernel objects,
  * kind "sock", name "dialogic.farend"; only peers of the same user are served). One
  * command per line; the reply is one line starting "OK" or "ERR". Times are simulated
- * milliseconds; "after=ms" delays an action from now.
+ * milliseconds, 0 to a year (31622400000); "after=ms" delays an action from now.
  *
  *   LINES                                  -> OK <count>
  *   RING <line> [rings=n] [ani=..] [dnis=..] [name=..] [after=ms]
@@ -36,7 +36,7 @@
  *   ANSWER <line> [after=ms]               the far end answers the call the board
  *                                          dialled to it, ending its tone
  *   HANGUP <line> [after=ms]               caller hangs up (T1/E1: received A and B off)
- *   TONE <line> f1=Hz [f2=Hz] [on=ms] [off=ms] [count=n] [after=ms]
+ *   TONE <line> f1=Hz [f2=Hz] [on=ms] [off=ms] [count=n (0 to 10000)] [after=ms]
  *        the far end sends a tone (count cadences, default 4 with off, else one on
  *        period of at least 500 ms): audio towards the board, and the tone templates
  *        that match it report once it has been heard

@@ -70,6 +70,14 @@ struct Args {
     auto it = keys.find(key);
     return it == keys.end() ? def : std::strtol(it->second.c_str(), nullptr, 10);
   }
+  // A time in milliseconds, false when it is outside 0 .. kMaxMillis: times become
+  // microseconds on the simulated clock, and a larger one would overflow it.
+  bool Millis(const std::string& key, long def, long& out) const {
+    out = Num(key, def);
+    return out >= 0 && out <= kMaxMillis;
+  }
+  static constexpr long kMaxMillis = 366L * 24 * 3600 * 1000;  // a year
+  static constexpr long kMaxCount = 10000;                      // tone cadences per TONE
   std::string Str(const std::string& key) const {
     auto it = keys.find(key);
     return it == keys.end() ? std::string() : it->second;
@@ -170,7 +178,8 @@ std::string Execute(Runtime& rt, const std::string& text) {
   if (cmd == "SCALE") {
     if (a.words.size() > 1) {
       double f = std::strtod(a.words[1].c_str(), nullptr);
-      if (!(f > 0)) return "ERR scale must be positive";
+      // Past a million the simulated clock in microseconds leaves a 64-bit count.
+      if (!(f > 0) || f > 1e6) return "ERR scale must be above 0 and at most 1000000";
       rt.SetScale(f);
     }
     char buf[64];
@@ -189,7 +198,9 @@ std::string Execute(Runtime& rt, const std::string& text) {
   if (a.words.size() < 2) return "ERR missing line";
   Line* l = FindLine(rt, a.words[1]);
   if (l == nullptr) return "ERR no line " + a.words[1];
-  SimTime at = now + a.Num("after", 0) * 1000;
+  long after = 0;
+  if (!a.Millis("after", 0, after)) return "ERR after must be 0 to " + std::to_string(Args::kMaxMillis) + " ms";
+  SimTime at = now + after * 1000;
 
   if (cmd == "STATUS") {
     return std::string("OK hook=") + (l->offhook ? "off" : "on") + " state=" + StateName(l->state) +
@@ -269,7 +280,8 @@ std::string Execute(Runtime& rt, const std::string& text) {
           found = true;
           break;
         }
-        pos += 8 + size + (size & 1);
+        // In 64 bits: a size near 4 GiB would wrap a 32-bit sum to 0 and never move on.
+        pos += 8 + std::size_t{size} + (size & 1);
       }
       if (!found) return "ERR no data chunk in " + a.words[2];
     }
@@ -300,7 +312,9 @@ std::string Execute(Runtime& rt, const std::string& text) {
     Outcome o;
     if (!ParseOutcome(a.words[2], o.cpterm)) return "ERR unknown outcome " + a.words[2];
     o.conntype = a.Num("conntype", CON_PVD);
-    o.delay = a.Num("delay", 4000) * 1000;
+    long delay = 0;
+    if (!a.Millis("delay", 4000, delay)) return "ERR delay must be 0 to " + std::to_string(Args::kMaxMillis) + " ms";
+    o.delay = delay * 1000;
     slot = o;
     return "OK";
   }
@@ -309,8 +323,11 @@ std::string Execute(Runtime& rt, const std::string& text) {
     return "OK";
   }
   if (cmd == "TONE") {
-    long f1 = a.Num("f1", 0), f2 = a.Num("f2", 0), on = a.Num("on", 0), off = a.Num("off", 0);
+    long f1 = a.Num("f1", 0), f2 = a.Num("f2", 0), on = 0, off = 0;
+    if (!a.Millis("on", 0, on) || !a.Millis("off", 0, off))
+      return "ERR on and off must be 0 to " + std::to_string(Args::kMaxMillis) + " ms";
     long count = a.Num("count", off > 0 ? 4 : 1);
+    if (count < 0 || count > Args::kMaxCount) return "ERR count must be 0 to " + std::to_string(Args::kMaxCount);
     if (f1 <= 0) return "ERR f1 missing";
     if (f1 > 4000 || f2 < 0 || f2 > 4000 || on < 0 || off < 0 || count < 1) return "ERR bad tone";
     SimTime heard = off > 0 ? (on + off) * count * 1000 : std::max(on, 500L) * 1000;

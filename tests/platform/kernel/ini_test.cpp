@@ -82,8 +82,9 @@ TEST_F(Profile, ValuesAreTrimmedAndMatchedExactly) {
 TEST_F(Profile, EnumerationInFileOrderAndBufferLimits) {
   char buffer[4096];
   DWORD n = GetPrivateProfileString("Control", nullptr, "", buffer, sizeof buffer, "test.ini");
+  // Every key line as it stands, identical keys included.
   EXPECT_EQ(SplitList(buffer, n),
-            (std::vector<std::string>{"LogDir", "ErrorPopup", "errorpopup", "Quoted", "Empty"}));
+            (std::vector<std::string>{"LogDir", "ErrorPopup", "errorpopup", "Quoted", "Empty", "ErrorPopup"}));
   n = GetPrivateProfileString(nullptr, nullptr, "", buffer, sizeof buffer, "test.ini");
   EXPECT_EQ(SplitList(buffer, n), (std::vector<std::string>{"Control", "control", "Voice"}));
   n = GetPrivateProfileString("Missing", nullptr, "", buffer, sizeof buffer, "test.ini");
@@ -104,6 +105,55 @@ TEST_F(Profile, EnumerationInFileOrderAndBufferLimits) {
 
   n = GetPrivateProfileSection("Voice", buffer, sizeof buffer, "test.ini");
   EXPECT_EQ(SplitList(buffer, n), (std::vector<std::string>{"SVStep=4"}));
+  n = GetPrivateProfileSection("Control", buffer, sizeof buffer, "test.ini");
+  EXPECT_EQ(SplitList(buffer, n),
+            (std::vector<std::string>{"LogDir=/var/log/qrvlx", "ErrorPopup=no", "errorpopup=yes", "Quoted= padded ",
+                                      "Empty=", "ErrorPopup=second"}));
+}
+
+// Lists that fill the buffer up to its last bytes: the result always ends in two NULs
+// inside the buffer, nothing is written past it.
+TEST_F(Profile, ListsNeverPassTheBuffer) {
+  constexpr DWORD kSize = 16;
+  struct Case {
+    std::string keys;  // the lines of [S]
+    DWORD length;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"abcdefghijklmn=1\n", 15, {"abcdefghijklmn"}},            // fits exactly: 15 bytes and the final NUL
+      {"abcdefghijklmn=1\nx=2\n", 14, {"abcdefghijklmn"}},      // first key up to size - 1, one more follows
+      {"abcdefghijklm=1\nxy=2\n", 14, {"abcdefghijklm"}},       // the second key does not fit at all
+      {"abcdef=1\nghijklmnop=2\n", 14, {"abcdef", "ghijklm"}},  // the second key cut
+      {"a=1\nb=2\nc=3\n", 6, {"a", "b", "c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::ofstream(WindowsDirectory() / "list.ini", std::ios::binary) << "[S]\n" << c.keys;
+    // Guard bytes after the buffer show any write past it.
+    std::vector<char> memory(kSize + 8, '#');
+    const DWORD n = GetPrivateProfileString("S", nullptr, "", memory.data(), kSize, "list.ini");
+    EXPECT_EQ(std::string(memory.begin() + kSize, memory.end()), std::string(8, '#'));
+    ASSERT_EQ(n, c.length);
+    // Two NULs end the list inside the buffer: the last item's and the list's, or a
+    // cut list's two.
+    EXPECT_EQ(memory[n], '\0');
+    EXPECT_TRUE(memory[n - 1] == '\0' || (n + 1 < kSize && memory[n + 1] == '\0'));
+    EXPECT_EQ(SplitList(memory.data(), n), c.items);
+  }
+}
+
+// A parsed file is kept only while it is unchanged: a rewrite in place with the same
+// size, a rewrite through a new file and a removal are all seen at the next look-up.
+TEST_F(Profile, ChangesAreSeenAtTheNextLookUp) {
+  const auto path = WindowsDirectory() / "change.ini";
+  std::ofstream(path, std::ios::binary) << "[S]\nK=1\n";
+  EXPECT_EQ(Value("S", "K", "change.ini"), "1");
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "[S]\nK=2\n";
+  EXPECT_EQ(Value("S", "K", "change.ini"), "2");
+  EXPECT_TRUE(WritePrivateProfileString("S", "K", "3", "change.ini"));
+  EXPECT_EQ(Value("S", "K", "change.ini"), "3");
+  std::filesystem::remove(path);
+  EXPECT_EQ(Value("S", "K", "change.ini"), "<default>");
 }
 
 TEST_F(Profile, WritingAndDeleting) {

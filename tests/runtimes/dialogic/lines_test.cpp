@@ -191,3 +191,36 @@ TEST_F(SimTest, TheFarendToolRingsALineAndPressesKeys) {
   EXPECT_STREQ(digits.dg_value, "12");
   dx_close(dev);
 }
+
+// Times and counts that would overflow the simulated clock are refused, not scheduled.
+TEST_F(SimTest, OutOfRangeTimesAreRefused) {
+  struct Case {
+    const char* command;
+    const char* reply;
+  } cases[] = {
+      {"RING 1 after=9223372036854775807", "ERR after must be 0 to 31622400000 ms"},
+      {"HANGUP 1 after=-1", "ERR after must be 0 to 31622400000 ms"},
+      {"TONE 1 f1=400 on=9223372036854775807 off=1", "ERR on and off must be 0 to 31622400000 ms"},
+      {"TONE 1 f1=400 on=500 off=500 count=99999999999", "ERR count must be 0 to 10000"},
+      {"OUTCOME 1 busy delay=31622400001", "ERR delay must be 0 to 31622400000 ms"},
+      {"TONE 1 f1=400 on=500 off=500 count=10000 after=31622400000", "OK"},
+      {"SCALE 1e108", "ERR scale must be above 0 and at most 1000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    char reply[256];
+    qrvlx_farend_command(c.command, reply, sizeof reply);
+    EXPECT_STREQ(reply, c.reply);
+  }
+}
+
+// A WAVE chunk whose size nearly fills 32 bits ends the chunk walk of SPEAK instead of
+// wrapping back onto itself.
+TEST_F(SimTest, SpeakWalksPastAChunkOfAlmostFourGigabytes) {
+  const std::filesystem::path file = dir_ / "huge-chunk.wav";
+  std::ofstream(file, std::ios::binary) << std::string("RIFF\x64\0\0\0WAVEJUNK\xf7\xff\xff\xff", 20)
+                                        << std::string(16, '\xff');
+  char reply[512];
+  qrvlx_farend_command(("SPEAK 1 " + file.string()).c_str(), reply, sizeof reply);
+  EXPECT_EQ(std::string(reply), "ERR no data chunk in " + file.string());
+}

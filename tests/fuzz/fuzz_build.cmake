@@ -1,0 +1,16 @@
+# Settings of the fuzzing build, included by the top CMakeLists.txt when QRVLX_FUZZ is
+# on: every object is instrumented for libFuzzer and checked by AddressSanitizer and
+# UndefinedBehaviorSanitizer; only the folders the harnesses need are built.
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "QRVLX_FUZZ needs clang (configure with CXX=clang++-14 CC=clang-14)")
+endif()
+add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+  -fno-sanitize-recover=undefined)
+add_link_options(-fsanitize=address,undefined)
+# clang 14 cannot compile the standard library's <expected>; see compat/expected.
+include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
+set(QRVLX_FUZZ_DIRS
+  platform/kernel platform/ui platform/window
+  runtimes/dialogic
+  common config audio phrases tools
+  tests/fuzz)

@@ -1,0 +1,58 @@
+// The harnesses' common set-up.
+#include "tests/fuzz/harness/fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <utility>
+
+#include "platform/ui/prompter.h"
+
+namespace fuzz {
+namespace {
+
+class SilentPrompter final : public platform::ui::Prompter {
+ public:
+  platform::ui::Answer Show(const platform::ui::Dialog& dialog) override {
+    return platform::ui::DefaultAnswer(dialog);
+  }
+};
+
+std::filesystem::path MakeRoot() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "qrvlx-fuzz-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  ::setenv("QRVLX_ROOT", pattern.c_str(), 1);
+  ::setenv("QRVLX_CAPTURE", "0", 1);
+  platform::ui::SetPrompter(std::make_shared<SilentPrompter>());
+  return pattern;
+}
+
+// The root goes away with the process, whatever the harness did in it.
+struct Root {
+  std::filesystem::path path = MakeRoot();
+  ~Root() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+}  // namespace
+
+const std::filesystem::path& Setup() {
+  static Root root;
+  return root.path;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+std::pair<std::string_view, std::string_view> Split(std::string_view input, std::string_view separator) {
+  const std::size_t at = input.find(separator);
+  if (at == std::string_view::npos) return {input, {}};
+  return {input.substr(0, at), input.substr(at + separator.size())};
+}
+
+}  // namespace fuzz
