@@ -10,7 +10,7 @@ add_link_options(-fsanitize=address,undefined)
 # clang 14 cannot compile the standard library's <expected>; see compat/expected.
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
 set(QRVLX_FUZZ_DIRS
-  platform/kernel platform/ui platform/window
+  platform
   runtimes/dialogic
   common config audio phrases tools
   tests/fuzz)
