@@ -181,8 +181,8 @@ void PostIncomingCall(int line, const char* ani, const char* dnis, const char* c
 
 void PostHangup(int line) {
   if (ScChan* c = Chan(line)) {
-    std::atomic_ref<std::int32_t>(c->HangupErrorPending).store(1);
-    std::atomic_ref<std::int32_t>(c->HangupDetected).store(1);
+    c->HangupErrorPending.Store(1);
+    c->HangupDetected.Store(1);
   }
   PostEvent(line, kEventHangup, 0, 0, 0, 0);
 }

@@ -14,22 +14,22 @@ constexpr int kTmDigits = 0x41;
 
 int RecIsHangupDetected(LineOwner*, int line) {
   const ScChan* c = Chan(line);
-  return c != nullptr ? c->HangupDetected : 0;
+  return c != nullptr ? c->HangupDetected.Load() : 0;
 }
 
 int RecPlayReachedEnd(LineOwner*, int line) {
   const ScChan* c = Chan(line);
-  return c != nullptr && c->TermEvent == kTermPlay && (c->TermEventData & kTmEod) != 0;
+  return c != nullptr && c->TermEvent.Load() == kTermPlay && (c->TermEventData.Load() & kTmEod) != 0;
 }
 
 int RecPlayStoppedByDigit(LineOwner*, int line) {
   const ScChan* c = Chan(line);
-  return c != nullptr && c->TermEvent == kTermPlay && (c->TermEventData & kTmDigits) != 0;
+  return c != nullptr && c->TermEvent.Load() == kTermPlay && (c->TermEventData.Load() & kTmDigits) != 0;
 }
 
 int RecIsHangupErrorPending(LineOwner*, int line) {
   const ScChan* c = Chan(line);
-  return c != nullptr ? c->HangupErrorPending : 0;
+  return c != nullptr ? c->HangupErrorPending.Load() : 0;
 }
 
 int RecTakeAbortPending(LineOwner*, int line) {
@@ -51,14 +51,14 @@ Status RecClearAbortPending(LineOwner*, int line) {
 }
 
 Status RecClearHangupErrorPending(LineOwner*, int line) {
-  if (ScChan* c = Chan(line)) c->HangupErrorPending = 0;
+  if (ScChan* c = Chan(line)) c->HangupErrorPending.Store(0);
   return 0;
 }
 
 Status RecClearHangup(LineOwner*, int line) {
   if (ScChan* c = Chan(line)) {
-    c->HangupErrorPending = 0;
-    c->HangupDetected = 0;
+    c->HangupErrorPending.Store(0);
+    c->HangupDetected.Store(0);
   }
   return 0;
 }
@@ -90,7 +90,7 @@ Status RecSetRingsBeforeAnswer(LineOwner*, int line, int rings) {
 
 Status RecGetHookState(LineOwner*, int line, int* offHook) {
   const ScChan* c = Chan(line);
-  if (offHook != nullptr) *offHook = c != nullptr ? c->HookState : 0;
+  if (offHook != nullptr) *offHook = c != nullptr ? c->HookState.Load() : 0;
   return 0;
 }
 

@@ -43,7 +43,7 @@ unsigned HangupError(LineOwner* control, int line) {
     if (chan->DxApi.ClearHangupErrorPending != nullptr) {
       chan->DxApi.ClearHangupErrorPending(control, line);
     } else {
-      chan->HangupErrorPending = 0;
+      chan->HangupErrorPending.Store(0);
     }
   }
   if (control != nullptr) control->RecordError(kErrCallerHungUp, kCallerHungUpText);

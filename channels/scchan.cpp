@@ -214,15 +214,15 @@ void DumpScChan(int line) {
   };
   field("hCtl", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(c->hCtl)));
   field("hWnd", static_cast<unsigned long>(c->hWnd));
-  field("WaitingForTermEvent", static_cast<unsigned long>(c->WaitingForTermEvent));
-  field("ReceivedTermEvent", static_cast<unsigned long>(c->ReceivedTermEvent));
-  field("HangupErrorPending", static_cast<unsigned long>(c->HangupErrorPending));
-  field("HangupDetected", static_cast<unsigned long>(c->HangupDetected));
+  field("WaitingForTermEvent", static_cast<unsigned long>(c->WaitingForTermEvent.Load()));
+  field("ReceivedTermEvent", static_cast<unsigned long>(c->ReceivedTermEvent.Load()));
+  field("HangupErrorPending", static_cast<unsigned long>(c->HangupErrorPending.Load()));
+  field("HangupDetected", static_cast<unsigned long>(c->HangupDetected.Load()));
   field("AudioEventEnabled", static_cast<unsigned long>(c->AudioEventEnabled));
   field("AbortPending", static_cast<unsigned long>(c->AbortPending));
   field("LogLevel", static_cast<unsigned long>(c->LogLevel));
-  field("TermEvent", static_cast<unsigned long>(static_cast<std::uint32_t>(c->TermEvent)));
-  field("TermEventData", static_cast<unsigned long>(static_cast<std::uint32_t>(c->TermEventData)));
+  field("TermEvent", static_cast<unsigned long>(static_cast<std::uint32_t>(c->TermEvent.Load())));
+  field("TermEventData", static_cast<unsigned long>(static_cast<std::uint32_t>(c->TermEventData.Load())));
   field("RingsBeforeAnswer", static_cast<unsigned long>(c->RingsBeforeAnswer));
   field("LSIDevice", static_cast<unsigned long>(c->LSIDevice));
   field("DTIDevice", static_cast<unsigned long>(c->DTIDevice));
@@ -236,7 +236,7 @@ void DumpScChan(int line) {
   if (c->TelephonyType == kTelephonyIPLink) {
     field("hIPLinkDevice", static_cast<unsigned long>(c->hIPLinkDevice));
     // These two carry extra spaces before "=" in the product's dump.
-    LogPrintf("ScChan[%d].bCallOffered  = 0x%lx\n", line, static_cast<unsigned long>(c->bCallOffered));
+    LogPrintf("ScChan[%d].bCallOffered  = 0x%lx\n", line, static_cast<unsigned long>(c->bCallOffered.Load()));
     LogPrintf("ScChan[%d].dwXmitSlot    = 0x%lx\n", line,
               static_cast<unsigned long>(static_cast<std::uint32_t>(c->dwXmitSlot)));
   }

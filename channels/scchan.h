@@ -6,7 +6,8 @@
 // and MaxScChannels + 2 a spare. DialAlloc creates the table at the first control's
 // start-up, DialDeAlloc frees it at the last one's stop. All controls of a process
 // run on one thread and the table has no lock; back-end threads only write a line's
-// flag fields and post a window message (channels/term_event.h, line_event.h).
+// flag fields and post a window message (channels/term_event.h, line_event.h). The
+// fields those threads touch are SharedFields, used only through their accessors.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "channels/dxapi.h"
+#include "channels/shared_field.h"
 #include "common/named_mutex.h"
 #include "platform/kernel/mailslot.h"
 #include "platform/window/types.h"
@@ -35,16 +37,16 @@ struct ScChan {
   LineOwner* hCtl = nullptr;   // the control holding the line (set by Assign)
   platform::HWND hWnd = 0;     // its window
   ::qrvlx::DxApi DxApi{};      // copy of the serving back end's table
-  std::int32_t WaitingForTermEvent = 0;
-  std::int32_t ReceivedTermEvent = 0;
-  std::int32_t HangupErrorPending = 0;
-  std::int32_t HangupDetected = 0;
+  SharedField<std::int32_t> WaitingForTermEvent{0};
+  SharedField<std::int32_t> ReceivedTermEvent{0};
+  SharedField<std::int32_t> HangupErrorPending{0};
+  SharedField<std::int32_t> HangupDetected{0};
   std::int32_t AudioEventEnabled = 0;
   std::int32_t AbortPending = 0;
   std::int32_t MakeCallPending = 0;
   std::int16_t LogLevel = 0;
-  std::int32_t TermEvent = 0;
-  std::int32_t TermEventData = 0;
+  SharedField<std::int32_t> TermEvent{0};
+  SharedField<std::int32_t> TermEventData{0};
   std::int32_t RingsBeforeAnswer = 1;
   std::unique_ptr<std::uint8_t[]> PhraseBuffer;     // kPhraseBufferSize bytes
   std::unique_ptr<std::uint8_t[]> PhraseAuxBuffer;  // kPhraseAuxBufferSize bytes
@@ -59,7 +61,7 @@ struct ScChan {
   std::int32_t RingBitsOff = 0x0000;
   std::int32_t OnHookBits = 0x0000;
   std::int32_t OffHookBits = 0x1100;
-  std::int32_t HookState = 0;
+  SharedField<std::int32_t> HookState{0};
   std::int32_t AsyncMode = 0;
   std::int32_t TelephonyEventsEnabled = 0;
   std::int32_t VoiceDevice = 0;
@@ -89,7 +91,7 @@ struct ScChan {
   std::int32_t hCallOffered = 0;
   void* MakeCallThread = nullptr;  // ISDN make-call time-out thread (dialogic/ owns it)
   std::int32_t hIPLinkDevice = 0;
-  std::uint8_t bCallOffered = 0;
+  SharedField<std::uint8_t> bCallOffered{0};
   std::int32_t dwXmitSlot = -1;
 };
 

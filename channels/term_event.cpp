@@ -14,42 +14,36 @@ namespace qrvlx {
 
 namespace {
 std::atomic<RuntimeErrorTextFn> g_error_text{nullptr};
-
-// The flags are written on back-end threads and read on the control's thread; the
-// record fields are plain integers, so every cross-thread access goes through
-// atomic_ref.
-std::int32_t Load(std::int32_t& field) { return std::atomic_ref<std::int32_t>(field).load(); }
-void Store(std::int32_t& field, std::int32_t value) { std::atomic_ref<std::int32_t>(field).store(value); }
 }  // namespace
 
 void SetRuntimeErrorText(RuntimeErrorTextFn fn) { g_error_text.store(fn); }
 
 Status PrepareTermEvent(LineOwner*, int line) {
   if (ScChan* c = Chan(line)) {
-    Store(c->WaitingForTermEvent, 1);
-    Store(c->ReceivedTermEvent, 0);
-    Store(c->TermEvent, 0);
-    Store(c->TermEventData, 0);
+    c->WaitingForTermEvent.Store(1);
+    c->ReceivedTermEvent.Store(0);
+    c->TermEvent.Store(0);
+    c->TermEventData.Store(0);
   }
   return 0;
 }
 
 void ResetTermEvent(int line) {
   if (ScChan* c = Chan(line)) {
-    Store(c->WaitingForTermEvent, 0);
-    Store(c->ReceivedTermEvent, 0);
-    Store(c->TermEvent, 0);
-    Store(c->TermEventData, 0);
+    c->WaitingForTermEvent.Store(0);
+    c->ReceivedTermEvent.Store(0);
+    c->TermEvent.Store(0);
+    c->TermEventData.Store(0);
   }
 }
 
 void SetTermEvent(int line, int event, int data) {
   ScChan* c = Chan(line);
   if (c == nullptr) return;
-  Store(c->TermEvent, event);
-  Store(c->TermEventData, data);
+  c->TermEvent.Store(event);
+  c->TermEventData.Store(data);
   // Received last: a poll that sees it also sees the event and its data.
-  Store(c->ReceivedTermEvent, 1);
+  c->ReceivedTermEvent.Store(1);
   const platform::HWND hwnd = c->hWnd;
   platform::PostMessage(hwnd, platform::WM_TIMER, kTimerId, 0);
   LogPrintf("Quorvl:PostMessage(0x%lx, 0x%x, 0x%x, 0) TermEvent.\n", static_cast<unsigned long>(hwnd),
@@ -59,10 +53,10 @@ void SetTermEvent(int line, int event, int data) {
 int PollTermEvent(LineOwner*, int line) {
   ScChan* c = Chan(line);
   if (c == nullptr) return 1;
-  if (Load(c->AsyncMode) != 0) return 1;
-  if (Load(c->ReceivedTermEvent) != 0) {
-    Store(c->ReceivedTermEvent, 0);
-    Store(c->WaitingForTermEvent, 0);
+  if (c->AsyncMode != 0) return 1;
+  if (c->ReceivedTermEvent.Load() != 0) {
+    c->ReceivedTermEvent.Store(0);
+    c->WaitingForTermEvent.Store(0);
     return 1;
   }
   return 0;
@@ -83,10 +77,10 @@ WaitEnd AwaitTermEvent(int line) {
     platform::MSG msg;
     if (platform::GetMessage(&msg, 0, 0, 0) <= 0) {
       platform::PostQuitMessage(static_cast<int>(msg.wParam));
-      Store(c->WaitingForTermEvent, 0);
-      Store(c->ReceivedTermEvent, 0);
-      Store(c->TermEvent, kTermAppTerminated);
-      Store(c->TermEventData, 0);
+      c->WaitingForTermEvent.Store(0);
+      c->ReceivedTermEvent.Store(0);
+      c->TermEvent.Store(kTermAppTerminated);
+      c->TermEventData.Store(0);
       return WaitEnd::kQuit;
     }
     platform::TranslateMessage(&msg);
@@ -99,7 +93,7 @@ bool WaitForTermEvent(int line) { return AwaitTermEvent(line) == WaitEnd::kTermi
 bool IsErrorTermination(int line, int* errorNumber) {
   const ScChan* c = Chan(line);
   if (c == nullptr) return false;
-  const int event = c->TermEvent;
+  const int event = c->TermEvent.Load();
   bool error = event == kTermAppTerminated;
   switch (c->TelephonyType) {
     case kTelephonyWin32: error = error || event == kTermError; break;
@@ -107,13 +101,14 @@ bool IsErrorTermination(int line, int* errorNumber) {
     case kTelephonyIPLink: error = error || event == kTermError || event == kTermIPLinkFail; break;
     default: break;
   }
-  if (error && errorNumber != nullptr) *errorNumber = event == kTermAppTerminated ? kTermAppTerminated : c->TermEventData;
+  if (error && errorNumber != nullptr)
+    *errorNumber = event == kTermAppTerminated ? kTermAppTerminated : c->TermEventData.Load();
   return error;
 }
 
 Status DxSetAsyncMode(LineOwner* control, int line, int on) {
   if (Status s = CheckVox(control, line)) return s;
-  if (ScChan* c = Chan(line)) Store(c->AsyncMode, on != 0 ? 1 : 0);
+  if (ScChan* c = Chan(line)) c->AsyncMode = on != 0 ? 1 : 0;
   return 0;
 }
 
@@ -121,21 +116,21 @@ Status DxAsyncWaitForCompletion(LineOwner* control, int line) {
   CheckedDevice vox;
   if (Status s = CheckVox(control, line, &vox)) return s;
   ScChan* c = Chan(line);
-  if (Load(c->AsyncMode) == 0) {
+  if (c->AsyncMode == 0) {
     return static_cast<Status>(ReportError(
         control, kErrAsyncMode, "AsyncWaitForCompletion() was called on line %d, but AsyncMode has not been set.", line));
   }
-  if (Load(c->WaitingForTermEvent) == 0 && Load(c->ReceivedTermEvent) == 0) {
+  if (c->WaitingForTermEvent.Load() == 0 && c->ReceivedTermEvent.Load() == 0) {
     return static_cast<Status>(ReportError(
         control, kErrAsyncMode,
         "AsyncWaitForCompletion() was called on line %d, but no AsyncMode methed has been called.", line));
   }
-  Store(c->AsyncMode, 0);
+  c->AsyncMode = 0;
   if (AwaitTermEvent(line) == WaitEnd::kLineReleased) {
     return static_cast<Status>(
         ReportError(control, kTermAppTerminated, "The Application was terminated while an action was in progress."));
   }
-  Store(c->AsyncMode, 1);
+  c->AsyncMode = 1;
   int error = 0;
   if (IsErrorTermination(line, &error)) {
     const char* text = "";

@@ -51,8 +51,8 @@ Status Assign(LineOwner* control, int line) {
   // A hang-up seen by the line's previous owner is that owner's business: the new owner
   // starts without one, or its first method would fail with "Caller hung up.". No event
   // handler runs for the line here (its devices are opened below).
-  rec->HangupErrorPending = 0;
-  rec->HangupDetected = 0;
+  rec->HangupErrorPending.Store(0);
+  rec->HangupDetected.Store(0);
   rec->hWnd = control != nullptr ? control->Window() : 0;
   rec->hCtl = control;
   rec->LogLevel = static_cast<std::int16_t>(control != nullptr ? control->LogLevel() : 0);

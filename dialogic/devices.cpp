@@ -307,7 +307,7 @@ Status AssignISDN(LineOwner* control, int line) {
 Status AssignIPLink(LineOwner* control, int line) {
   qrvlx::ScChan& ch = *qrvlx::Chan(line);
   ch.hIPLinkDevice = 0;
-  ch.bCallOffered = 0;
+  ch.bCallOffered.Store(0);
   ch.dwXmitSlot = -1;
   const std::string name = DeviceNamesOfLine(line).Interface;
   if (name.empty())
@@ -326,7 +326,7 @@ Status AssignIPLink(LineOwner* control, int line) {
   auto fail = [&](Status st) {
     if (ip.Close == nullptr || ip.Close(device) != 0) DebugOutputf("Quorvl:ip_Close(0x%x) failed.\n", device);
     ch.hIPLinkDevice = 0;
-    ch.bCallOffered = 0;
+    ch.bCallOffered.Store(0);
     ch.dwXmitSlot = -1;
     return st;
   };
@@ -401,15 +401,15 @@ void UnAssignDevices(int line) {
       DebugOutputf("Quorvl:UnAssign IPLink\n");
       if (ch.hIPLinkDevice != 0) {
         const IpLinkLayer& ip = TheIpLinkLayer();
-        if (ip.DropCall != nullptr && ch.bCallOffered == 0 && ch.HookState != 0)
+        if (ip.DropCall != nullptr && ch.bCallOffered.Load() == 0 && ch.HookState.Load() != 0)
           ip.DropCall(ch.hIPLinkDevice, 0);
         if (ip.Close == nullptr || ip.Close(ch.hIPLinkDevice) != 0)
           DebugOutputf("Quorvl:ip_Close(0x%x) failed.\n", ch.hIPLinkDevice);
       }
       ch.hIPLinkDevice = 0;
-      ch.bCallOffered = 0;
+      ch.bCallOffered.Store(0);
       ch.dwXmitSlot = -1;
-      ch.HookState = 0;
+      ch.HookState.Store(0);
       break;
     default:
       break;

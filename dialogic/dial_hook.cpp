@@ -135,11 +135,11 @@ Status SetHookState(LineOwner* control, int line, int offHook) {
   if (ch.AsyncMode != 0)
     return static_cast<Status>(qrvlx::ReportError(control, qrvlx::kErrAsyncMode,
                                                   "OnHook/OffHook is not supported in Asynchronous mode. Line = %d", line));
-  ch.HangupErrorPending = 0;
-  ch.HangupDetected = 0;
+  ch.HangupErrorPending.Store(0);
+  ch.HangupDetected.Store(0);
   // Restoring the default route between voice and interface on hanging up belongs to
   // the bus routing; the simulated boards keep an analog channel's voice on its line.
-  ch.HookState = offHook != 0 ? 1 : 0;
+  ch.HookState.Store(offHook != 0 ? 1 : 0);
   if (dev.deviceType & config::DEV_DTI) {
     const int device = ch.DTIDevice;
     if (dt_setsigmod(device, DTM_SIGINS) == -1 ||
@@ -170,7 +170,7 @@ Status GetHookState(LineOwner* control, int line, int* offHook) {
     const long nibbles = SignallingToNibbles(ATDT_TSSGBIT(ch.DTIDevice));
     state = (nibbles & ch.OffHookBits) == ch.OffHookBits ? 1 : 0;
   } else if (dev.deviceType & config::DEV_IPLINK) {
-    state = ch.HookState;
+    state = ch.HookState.Load();
   } else if (dev.deviceType & config::DEV_ISDN) {
     state = ch.hCall != 0 && ch.hCallOffered == 0 ? 1 : 0;
   } else {

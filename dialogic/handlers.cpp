@@ -286,10 +286,10 @@ void HandleSignalling(const EventInfo& ev) {
     }
   }
   if (log) LogPrintf("BitTransition(0x%04x 0x%04x ", static_cast<unsigned>(on), static_cast<unsigned>(off));
-  if (ch.HookState == 1) {
+  if (ch.HookState.Load() == 1) {
     if (Matches(on, off, ch.HangupBitsOn, ch.HangupBitsOff)) {
-      ch.HangupErrorPending = 1;
-      ch.HangupDetected = 1;
+      ch.HangupErrorPending.Store(1);
+      ch.HangupDetected.Store(1);
       if (ch.VoiceDevice != 0) dx_stopch(ch.VoiceDevice, EV_SYNC);
       if (log) LogPrintf("HangUp Bit pattern match ");
       qrvlx::PostHangup(ev.line);

@@ -47,8 +47,8 @@ void IPLinkEventHandler(int device, int event, long reason) {
               static_cast<unsigned>(device), static_cast<unsigned>(event), static_cast<unsigned>(reason));
   switch (event) {
     case 1:
-      ch.bCallOffered = 1;
-      ch.HookState = 0;
+      ch.bCallOffered.Store(1);
+      ch.HookState.Store(0);
       // The call information items come with the VoIP layer; until then the caller is
       // reported without identity.
       {
@@ -57,12 +57,12 @@ void IPLinkEventHandler(int device, int event, long reason) {
       }
       break;
     case 2:
-      ch.HangupErrorPending = 1;
-      ch.HangupDetected = 1;
+      ch.HangupErrorPending.Store(1);
+      ch.HangupDetected.Store(1);
       LogPrintf("IP Disconnect\n");
       qrvlx::PostHangup(line);
-      ch.bCallOffered = 0;
-      ch.HookState = 0;
+      ch.bCallOffered.Store(0);
+      ch.HookState.Store(0);
       break;
     case 4:
     case 8:
@@ -70,19 +70,19 @@ void IPLinkEventHandler(int device, int event, long reason) {
       // over with its own call; the event number alone changes nothing here.
       break;
     case 32:
-      ch.bCallOffered = 0;
-      ch.HookState = 1;
+      ch.bCallOffered.Store(0);
+      ch.HookState.Store(1);
       qrvlx::SetTermEvent(line, 32, static_cast<int>(reason));
       break;
     case 64:
     case 128:
     case -1:
-      ch.bCallOffered = 0;
-      ch.HookState = 0;
+      ch.bCallOffered.Store(0);
+      ch.HookState.Store(0);
       qrvlx::SetTermEvent(line, event, static_cast<int>(reason));
       break;
     default:
-      ch.bCallOffered = 0;
+      ch.bCallOffered.Store(0);
       qrvlx::SetTermEvent(line, event, static_cast<int>(reason));
       break;
   }

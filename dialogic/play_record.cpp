@@ -293,12 +293,12 @@ Status RecordCallers(LineOwner* control, int line, const char* timeSlots, const 
 
 int PlayReachedEnd(LineOwner*, int line) {
   const qrvlx::ScChan& ch = *qrvlx::Chan(line);
-  return ch.TermEvent == qrvlx::kTermPlay && (ch.TermEventData & TM_EOD) != 0 ? 1 : 0;
+  return ch.TermEvent.Load() == qrvlx::kTermPlay && (ch.TermEventData.Load() & TM_EOD) != 0 ? 1 : 0;
 }
 
 int PlayStoppedByDigit(LineOwner*, int line) {
   const qrvlx::ScChan& ch = *qrvlx::Chan(line);
-  return ch.TermEvent == qrvlx::kTermPlay && (ch.TermEventData & (TM_MAXDTMF | TM_DIGIT)) != 0 ? 1 : 0;
+  return ch.TermEvent.Load() == qrvlx::kTermPlay && (ch.TermEventData.Load() & (TM_MAXDTMF | TM_DIGIT)) != 0 ? 1 : 0;
 }
 
 }  // namespace dialogic

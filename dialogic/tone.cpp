@@ -46,7 +46,7 @@ std::string DescribeTone(const TN_GEN& t) {
 // Waits the pause of a cadence; false when an abort or a hang-up ended it early.
 bool Pause(LineOwner* control, int line, int tenths) {
   const qrvlx::ScChan& ch = *qrvlx::Chan(line);
-  auto stopped = [&] { return ch.HangupDetected != 0 || ch.AbortPending != 0; };
+  auto stopped = [&] { return ch.HangupDetected.Load() != 0 || ch.AbortPending != 0; };
   if (tenths > 0)
     platform::PumpMessagesUntil(stopped, std::chrono::milliseconds(static_cast<long>(tenths) * 100));
   return !(ch.DxApi.IsHangupDetected != nullptr && ch.DxApi.IsHangupDetected(control, line) != 0) &&

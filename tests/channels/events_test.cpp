@@ -53,15 +53,15 @@ class EventsTest : public ::testing::Test {
 
 TEST_F(EventsTest, SetTermEventFromAnotherThreadEndsTheWait) {
   PrepareTermEvent(&owner_, kLine);
-  EXPECT_EQ(Chan(kLine)->WaitingForTermEvent, 1);
+  EXPECT_EQ(Chan(kLine)->WaitingForTermEvent.Load(), 1);
   std::thread backend([] { SetTermEvent(kLine, kTermPlay, 0x200); });
   EXPECT_TRUE(WaitForTermEvent(kLine));
   backend.join();
   const ScChan* c = Chan(kLine);
-  EXPECT_EQ(c->TermEvent, kTermPlay);
-  EXPECT_EQ(c->TermEventData, 0x200);
-  EXPECT_EQ(c->WaitingForTermEvent, 0);
-  EXPECT_EQ(c->ReceivedTermEvent, 0);
+  EXPECT_EQ(c->TermEvent.Load(), kTermPlay);
+  EXPECT_EQ(c->TermEventData.Load(), 0x200);
+  EXPECT_EQ(c->WaitingForTermEvent.Load(), 0);
+  EXPECT_EQ(c->ReceivedTermEvent.Load(), 0);
   EXPECT_TRUE(c->DxApi.PlayReachedEnd(&owner_, kLine));
   EXPECT_FALSE(c->DxApi.PlayStoppedByDigit(&owner_, kLine));
 }
@@ -70,7 +70,7 @@ TEST_F(EventsTest, QuitRequestEndsTheWaitAndStaysQueued) {
   PrepareTermEvent(&owner_, kLine);
   platform::PostQuitMessage(3);
   EXPECT_FALSE(WaitForTermEvent(kLine));
-  EXPECT_EQ(Chan(kLine)->TermEvent, kTermAppTerminated);
+  EXPECT_EQ(Chan(kLine)->TermEvent.Load(), kTermAppTerminated);
   platform::MSG msg;
   EXPECT_EQ(platform::GetMessage(&msg, 0, 0, 0), 0);
   EXPECT_EQ(msg.wParam, 3u);
@@ -89,7 +89,7 @@ TEST_F(EventsTest, AsyncModeReturnsAtOnceAndCompletesOnce) {
   // An operation started in async mode: the wait returns at once.
   PrepareTermEvent(&owner_, kLine);
   EXPECT_TRUE(WaitForTermEvent(kLine));
-  EXPECT_EQ(Chan(kLine)->WaitingForTermEvent, 1);
+  EXPECT_EQ(Chan(kLine)->WaitingForTermEvent.Load(), 1);
   std::thread backend([] { SetTermEvent(kLine, kTermPlay, 0x200); });
   owner_.errors.clear();
   EXPECT_EQ(DxAsyncWaitForCompletion(&owner_, kLine), 0);
@@ -126,8 +126,8 @@ TEST_F(EventsTest, LineEventsFireInPostingOrderOnTheOwnersThread) {
   EXPECT_EQ(owner_.ani, "5551234");
   EXPECT_EQ(owner_.dnis, "CallerID not available");
   EXPECT_EQ(owner_.name, "Not available");
-  EXPECT_EQ(Chan(kLine)->HangupDetected, 1);
-  EXPECT_EQ(Chan(kLine)->HangupErrorPending, 1);
+  EXPECT_EQ(Chan(kLine)->HangupDetected.Load(), 1);
+  EXPECT_EQ(Chan(kLine)->HangupErrorPending.Load(), 1);
 }
 
 TEST_F(EventsTest, DeferredHangupAndEventsWithoutOwner) {
@@ -147,9 +147,9 @@ TEST_F(EventsTest, DeferredHangupAndEventsWithoutOwner) {
 }
 
 TEST_F(EventsTest, HangupErrorClearsThePendingFlag) {
-  Chan(kLine)->HangupErrorPending = 1;
+  Chan(kLine)->HangupErrorPending.Store(1);
   EXPECT_EQ(HangupError(&owner_, kLine), 20102u);
-  EXPECT_EQ(Chan(kLine)->HangupErrorPending, 0);
+  EXPECT_EQ(Chan(kLine)->HangupErrorPending.Load(), 0);
   ASSERT_EQ(owner_.errors.size(), 1u);
   EXPECT_EQ(owner_.errors[0].second, "Caller hung up.");
 }

@@ -53,8 +53,8 @@ TEST_F(DialogicLines, RingGivesOneIncomingCallWithCallerIdentityAndHangUpEndsIt)
   ASSERT_EQ(FarEnd("HANGUP 1"), "OK");
   ASSERT_TRUE(WaitForEvents(owner_, 2));
   EXPECT_EQ(owner_.events, (std::vector<std::string>{"IncomingCall", "CallerHangUp"}));
-  EXPECT_EQ(ch.HangupDetected, 1);
-  EXPECT_EQ(ch.HangupErrorPending, 1);
+  EXPECT_EQ(ch.HangupDetected.Load(), 1);
+  EXPECT_EQ(ch.HangupErrorPending.Load(), 1);
   EXPECT_TRUE(owner_.errors.empty());
 }
 

@@ -90,8 +90,10 @@ void StartLines() {
   if (qrvlx::ScChanTable == nullptr) qrvlx::DialAlloc();
   for (int line = 1; line <= 8; ++line) {
     qrvlx::ScChan& ch = *qrvlx::Chan(line);
-    ch.HangupDetected = ch.HangupErrorPending = ch.AsyncMode = ch.TelephonyEventsEnabled = 0;
-    ch.AbortPending = ch.HookState = 0;
+    ch.HangupDetected.Store(0);
+    ch.HangupErrorPending.Store(0);
+    ch.HookState.Store(0);
+    ch.AsyncMode = ch.TelephonyEventsEnabled = ch.AbortPending = 0;
     qrvlx::SetDxApi(qrvlx::kUndefinedApiName, line);
   }
   FarEnd("RESET");

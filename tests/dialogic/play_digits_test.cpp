@@ -161,8 +161,8 @@ TEST_F(DialogicOperations, CallerHangingUpEndsThePlay) {
   ASSERT_EQ(FarEnd("SCALE 20"), "OK 20");
   ASSERT_EQ(FarEnd("HANGUP 1 after=1000"), "OK");
   ASSERT_EQ(Api().PlayFile(&owner_, 1, static_cast<int>(fd), 0, 0, "", 1), 0u);
-  EXPECT_EQ(qrvlx::Chan(1)->TermEvent, qrvlx::kTermPlay);
-  EXPECT_EQ(qrvlx::Chan(1)->TermEventData & TM_LCOFF, TM_LCOFF);
+  EXPECT_EQ(qrvlx::Chan(1)->TermEvent.Load(), qrvlx::kTermPlay);
+  EXPECT_EQ(qrvlx::Chan(1)->TermEventData.Load() & TM_LCOFF, TM_LCOFF);
   EXPECT_EQ(Api().IsHangupErrorPending(&owner_, 1), 1);
   ASSERT_TRUE(WaitForEvents(owner_, 2));
   EXPECT_EQ(owner_.events.back(), "CallerHangUp");
@@ -207,7 +207,7 @@ TEST_F(DialogicOperations, RecordFileKeepsWhatTheCallerSaid) {
   ASSERT_EQ(FarEnd("SCALE 10"), "OK 10");
   ASSERT_EQ(FarEnd("SPEAK 1 " + (dir_.path() / "speech.raw").string() + " after=1000"), "OK");
   ASSERT_EQ(Api().RecordFile(&owner_, 1, static_cast<int>(fd), 3, 0, 0, 3, 0, "", 1), 0u);
-  EXPECT_EQ(qrvlx::Chan(1)->TermEventData & TM_MAXTIME, TM_MAXTIME);
+  EXPECT_EQ(qrvlx::Chan(1)->TermEventData.Load() & TM_MAXTIME, TM_MAXTIME);
   const Bytes recorded = Read(target);
   EXPECT_EQ(recorded.size(), 24000u);
   EXPECT_NE(std::search(recorded.begin(), recorded.end(), speech.begin(), speech.end()), recorded.end());
@@ -309,7 +309,7 @@ TEST_F(DialogicOperations, HookStateFollowsTheLine) {
   ASSERT_EQ(Api().SetHookState(&owner_, 1, 1), 0u);
   ASSERT_EQ(Api().GetHookState(&owner_, 1, &off), 0u);
   EXPECT_EQ(off, 1);
-  EXPECT_EQ(qrvlx::Chan(1)->HookState, 1);
+  EXPECT_EQ(qrvlx::Chan(1)->HookState.Load(), 1);
   qrvlx::Chan(1)->AsyncMode = 1;
   EXPECT_EQ(Api().SetHookState(&owner_, 1, 0), 20128u);
   EXPECT_EQ(owner_.errors.back().second, "OnHook/OffHook is not supported in Asynchronous mode. Line = 1");

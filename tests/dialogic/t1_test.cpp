@@ -70,7 +70,7 @@ TEST_F(DialogicT1, RingAndHangUpByBits) {
   ASSERT_EQ(FarEnd("HANGUP 5"), "OK");
   ASSERT_TRUE(WaitForEvents(owner_, 2));
   EXPECT_EQ(owner_.events[1], "CallerHangUp");
-  EXPECT_EQ(ch.HangupDetected, 1);
+  EXPECT_EQ(ch.HangupDetected.Load(), 1);
 
   ASSERT_EQ(api.SetHookState(&owner_, 5, 0), 0u);
   ASSERT_EQ(api.GetHookState(&owner_, 5, &off), 0u);

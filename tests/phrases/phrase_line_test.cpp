@@ -38,12 +38,12 @@ Status CapturePlayFileList(LineOwner*, int line, const FileRegion* regions, int 
   }
   g_runs.push_back(run);
   if (g_digitInRun) {  // the play ended on a stop tone
-    Chan(line)->TermEvent = 129;
-    Chan(line)->TermEventData = 0x40;
+    Chan(line)->TermEvent.Store(129);
+    Chan(line)->TermEventData.Store(0x40);
   }
   if (g_hangupInRun) {
-    Chan(line)->HangupDetected = 1;
-    Chan(line)->HangupErrorPending = 1;
+    Chan(line)->HangupDetected.Store(1);
+    Chan(line)->HangupErrorPending.Store(1);
   }
   return 0;
 }
@@ -95,7 +95,7 @@ TEST_F(PhraseLineTest, HangupEndsThePhraseWithTheHangupError) {
   EXPECT_EQ(g_runs.size(), 1u);
   ASSERT_EQ(owner_.errors.size(), 1u);
   EXPECT_EQ(owner_.errors[0].first, 20102u);
-  EXPECT_EQ(Chan(kLine)->HangupErrorPending, 0);
+  EXPECT_EQ(Chan(kLine)->HangupErrorPending.Load(), 0);
 
   // With OnHangupErr off the phrase still stops, without an error.
   owner_.errors.clear();
