@@ -128,7 +128,7 @@ void DialDone(Voice* v, std::uint64_t id, SimTime at) {
   if (line != nullptr) {
     line->dialled = op.callp ? op.dial : line->dialled + op.dial;
     std::string heard;
-    if (R().capture) heard = " " + CaptureAudio(line, "dial", SynthesizeDialString(op.dial));
+    if (R().capture) heard.append(" ").append(CaptureAudio(line, "dial", SynthesizeDialString(op.dial)));
     CaptureLog(line, "dial " + op.dial + heard);
   }
   const bool new_call = line != nullptr && line->state != FarState::kConnected;
