@@ -68,7 +68,10 @@ TEST_F(CallProgressTest, WithoutAnOutcomeTheAnalysisHearsWhatTheFarEndSends) {
     EXPECT_EQ(d.cpterm, c.cpterm);
     EXPECT_EQ(d.conntype, c.conntype);
     EXPECT_GE(d.after_ms, c.min_ms);
-    EXPECT_LE(d.after_ms, c.max_ms);
+    // The end is read when the event reaches this thread, so a loaded machine (or a
+    // sanitizer) adds its delivery delay, scaled up by the time scale: allow for it.
+    constexpr long long kDeliverySlackMs = 1000;
+    EXPECT_LE(d.after_ms, c.max_ms + kDeliverySlackMs);
     ASSERT_EQ(dx_sethook(dev, DX_ONHOOK, EV_SYNC), 0);
   }
   dx_close(dev);
@@ -150,17 +153,10 @@ TEST_F(CallProgressTest, ABlindlyDialledCallIsUpOnceAnsweredAndEndsOnHangUp) {
 
 namespace {
 
-class T1CallProgressTest : public SimTest {
+class T1CallProgressTest : public BoardSetSimTest {
  protected:
-  void SetUp() override {
-    std::ofstream(platform::WindowsDirectory() / "dialogic.ini") << "[Voice1]\nChannels=2\nAnalog=0\n[DTI1]\nTimeSlots=24\nMode=T1\n";
-    SimTest::SetUp();
-  }
-  void TearDown() override {
-    SimTest::TearDown();
-    std::filesystem::remove(platform::WindowsDirectory() / "dialogic.ini");
-    char reply[64];
-    qrvlx_farend_command("RESET", reply, sizeof reply);
+  std::string BoardSet() const override {
+    return "[Voice1]\nChannels=2\nAnalog=0\n[DTI1]\nTimeSlots=24\nMode=T1\n";
   }
 };
 

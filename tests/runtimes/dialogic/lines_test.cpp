@@ -14,18 +14,10 @@
 
 namespace {
 
-class BoardSetTest : public SimTest {
+class BoardSetTest : public BoardSetSimTest {
  protected:
-  void SetUp() override {
-    std::ofstream(platform::WindowsDirectory() / "dialogic.ini")
-        << "; two boards\n[Voice1]\nChannels=2\nAnalog=0\n[DTI1]\nTimeSlots=24\nMode=T1\n[DTI2]\nMode=ISDN\n";
-    SimTest::SetUp();
-  }
-  void TearDown() override {
-    SimTest::TearDown();
-    std::filesystem::remove(platform::WindowsDirectory() / "dialogic.ini");
-    char reply[64];
-    qrvlx_farend_command("RESET", reply, sizeof reply);
+  std::string BoardSet() const override {
+    return "; two boards\n[Voice1]\nChannels=2\nAnalog=0\n[DTI1]\nTimeSlots=24\nMode=T1\n[DTI2]\nMode=ISDN\n";
   }
 };
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <fstream>
 
+#include "platform/kernel/root.h"
+
 namespace {
 
 std::mutex mu;
@@ -108,3 +110,16 @@ DV_TPT Term(unsigned short termno, unsigned short length, unsigned short flags, 
   t.tp_data = data;
   return t;
 }
+
+void BoardSetSimTest::SetUp() {
+  std::ofstream(platform::WindowsDirectory() / "dialogic.ini") << BoardSet();
+  SimTest::SetUp();
+}
+
+void BoardSetSimTest::TearDown() {
+  SimTest::TearDown();
+  std::filesystem::remove(platform::WindowsDirectory() / "dialogic.ini");
+  char reply[64];
+  qrvlx_farend_command("RESET", reply, sizeof reply);
+}
+

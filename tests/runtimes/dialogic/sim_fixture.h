@@ -49,5 +49,14 @@ class SimTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+// A test on a board set of its own: BoardSet() is the dialogic.ini text, written before
+// the runtime starts and removed, with the far end reset, after it stops.
+class BoardSetSimTest : public SimTest {
+ protected:
+  virtual std::string BoardSet() const = 0;
+  void SetUp() override;
+  void TearDown() override;
+};
+
 DV_TPT* Table(std::vector<DV_TPT>& t);  // marks the last entry and returns the array
 DV_TPT Term(unsigned short termno, unsigned short length, unsigned short flags, unsigned short data = 0);
