@@ -1,7 +1,6 @@
 // The voice actions: play, record, tones, digits and phrases on the control's line.
 #include "linectl/voice_actions.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "channels/file_layer.h"
@@ -161,22 +160,5 @@ Status PlayPhraseAction(LineOwner* control, int line, const std::string& phrase,
   return NotSupportedError(control, line);
 #endif
 }
-
-// ---- the clock of controlled play ----
-
-namespace {
-
-long long SteadyNowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-VoiceClock g_clock = &SteadyNowMs;
-
-}  // namespace
-
-void SetVoiceClock(VoiceClock clock) { g_clock = clock != nullptr ? clock : &SteadyNowMs; }
-
-long long VoiceNowMs() { return g_clock(); }
 
 }  // namespace qrvlx::voice

@@ -63,13 +63,6 @@ Status PlayFileCtlAction(LineOwner* control, int line, const std::string& file, 
                          const std::string& ctlDigits, int stopSelect, const std::string& stopTones);
 Status PlayWaveCtlAction(LineOwner* control, int line, const std::string& file, const std::string& ctlDigits);
 
-// The clock controlled play measures how far a play got with (milliseconds of the
-// line's time). The default is the steady clock; a process whose lines run on a
-// simulated time scale installs the simulation's clock.
-using VoiceClock = long long (*)();
-void SetVoiceClock(VoiceClock clock);
-[[nodiscard]] long long VoiceNowMs();
-
 // The sound-card engine the sound-card methods play and record through; installed
 // by the sound-card back end. Without one the methods report "not supported".
 struct SoundCardEngine {

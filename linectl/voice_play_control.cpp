@@ -16,6 +16,7 @@
 #include "channels/line_owner.h"
 #include "channels/term_event.h"
 #include "common/readprof.h"
+#include "channels/voice_clock.h"
 #include "linectl/voice_actions.h"
 #include "linectl/voice_args.h"
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "common/binding/runtime_files.h"
+#include "channels/voice_clock.h"
 #include "linectl/voice_actions.h"
 
 namespace voice_test {
@@ -101,7 +102,7 @@ void VoiceLine::SetUp() {
   ASSERT_EQ(FarEnd("RESET"), "OK");
   ASSERT_EQ(FarEnd("SCALE 20"), "OK 20");
   // Controlled play measures its segments on the simulated clock of the lines.
-  qrvlx::voice::SetVoiceClock(&FarEndNowMs);
+  qrvlx::SetVoiceClock(&FarEndNowMs);
   form_ = std::make_unique<qrvlx::app::Form>(true);
   form_->OnEvent([this](qrvlx::app::Line&, const std::string& event, std::vector<Value>&) { events_.push_back(event); });
   line_ = form_->AddLine("Line1");
@@ -113,7 +114,7 @@ void VoiceLine::SetUp() {
 
 void VoiceLine::TearDown() {
   form_.reset();
-  qrvlx::voice::SetVoiceClock(nullptr);
+  qrvlx::SetVoiceClock(nullptr);
 }
 
 void VoiceLine::Answer() {
