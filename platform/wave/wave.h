@@ -42,6 +42,21 @@ struct WAVEFORMATEX {
 
 inline constexpr WORD WAVE_FORMAT_PCM = 1;
 
+// dwFormats bits of the capabilities: PCM at 11025 (1), 22050 (2) and 44100 (4) Hz,
+// mono or stereo, 8 or 16 bits.
+inline constexpr DWORD WAVE_FORMAT_1M08 = 0x001;
+inline constexpr DWORD WAVE_FORMAT_1S08 = 0x002;
+inline constexpr DWORD WAVE_FORMAT_1M16 = 0x004;
+inline constexpr DWORD WAVE_FORMAT_1S16 = 0x008;
+inline constexpr DWORD WAVE_FORMAT_2M08 = 0x010;
+inline constexpr DWORD WAVE_FORMAT_2S08 = 0x020;
+inline constexpr DWORD WAVE_FORMAT_2M16 = 0x040;
+inline constexpr DWORD WAVE_FORMAT_2S16 = 0x080;
+inline constexpr DWORD WAVE_FORMAT_4M08 = 0x100;
+inline constexpr DWORD WAVE_FORMAT_4S08 = 0x200;
+inline constexpr DWORD WAVE_FORMAT_4M16 = 0x400;
+inline constexpr DWORD WAVE_FORMAT_4S16 = 0x800;
+
 // One buffer: the owner keeps it alive from prepare to unprepare.
 struct WAVEHDR {
   char* lpData = nullptr;
@@ -89,8 +104,11 @@ inline constexpr UINT WAVE_MAPPER = static_cast<UINT>(-1);
 // Open flags.
 inline constexpr DWORD CALLBACK_NULL = 0x00000000;
 inline constexpr DWORD CALLBACK_WINDOW = 0x00010000;
+inline constexpr DWORD CALLBACK_TYPEMASK = 0x00070000;
 inline constexpr DWORD WAVE_FORMAT_QUERY = 0x0001;
+inline constexpr DWORD WAVE_ALLOWSYNC = 0x0002;
 inline constexpr DWORD WAVE_MAPPED = 0x0004;
+inline constexpr DWORD WAVE_FORMAT_DIRECT = 0x0008;
 
 // Notifications posted to the window given at open: wParam is the stream's handle,
 // lParam the WAVEHDR* for done and data (0 for the others).
