@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "audio/device_errors.h"
 #include "audio/engine_state.h"
 #include "audio/playback_settings.h"
 #include "audio/wave_format.h"
@@ -22,6 +23,13 @@ State& S() {
 void SystemError(int code, const char* text) {
   ErrorBox(code, "%s", text);
   if (S().status == 0) S().status = static_cast<unsigned>(code);
+}
+
+void DeviceFailure(unsigned error, const char* call, const void* handle, platform::MMRESULT code) {
+  qrvlx::ReportError(S().control, error, "%s(%x)=%u %s", call,
+                     static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(handle)), static_cast<unsigned>(code),
+                     WaveDeviceErrorText(code));
+  if (S().status == 0) S().status = error;
 }
 
 platform::HWND NotifyWindow(LineOwner* control) { return control != nullptr ? control->Window() : 0; }

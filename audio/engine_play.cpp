@@ -45,14 +45,18 @@ void QueuePlayBuffer() {
   platform::MMRESULT rc = platform::waveOutPrepareHeader(s.out, &free->header, sizeof(platform::WAVEHDR));
   if (rc != 0) {
     LogPrintf("@F Error: waveOutPrepareHeader=%d\n", static_cast<int>(rc));
+    const platform::HWAVEOUT out = s.out;
     WaveStop();
+    DeviceFailure(kErrWaveOutOpen, "waveOutPrepareHeader", out, rc);
     return;
   }
   rc = platform::waveOutWrite(s.out, &free->header, sizeof(platform::WAVEHDR));
   if (rc != 0) {
     LogPrintf("@F Error: waveOutWrite=%d\n", static_cast<int>(rc));
     (void)platform::waveOutUnprepareHeader(s.out, &free->header, sizeof(platform::WAVEHDR));
+    const platform::HWAVEOUT out = s.out;
     WaveStop();
+    DeviceFailure(kErrWaveOutOpen, "waveOutWrite", out, rc);
     return;
   }
   free->queued = true;

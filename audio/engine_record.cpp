@@ -44,14 +44,18 @@ void QueueRecordBuffer() {
   platform::MMRESULT rc = platform::waveInPrepareHeader(s.in, &free->header, sizeof(platform::WAVEHDR));
   if (rc != 0) {
     LogPrintf("@F Error: waveInPrepareHeader=%d\n", static_cast<int>(rc));
+    const platform::HWAVEIN in = s.in;
     WaveStop();
+    DeviceFailure(kErrWaveInOpen, "waveInPrepareHeader", in, rc);
     return;
   }
   rc = platform::waveInAddBuffer(s.in, &free->header, sizeof(platform::WAVEHDR));
   if (rc != 0) {
     LogPrintf("@F Error: waveInAddBuffer=%d\n", static_cast<int>(rc));
     (void)platform::waveInUnprepareHeader(s.in, &free->header, sizeof(platform::WAVEHDR));
+    const platform::HWAVEIN in = s.in;
     WaveStop();
+    DeviceFailure(kErrWaveInOpen, "waveInAddBuffer", in, rc);
     return;
   }
   free->queued = true;

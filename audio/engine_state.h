@@ -56,6 +56,9 @@ State& S();
 
 // 30000-range errors: a message box, and the stream's status.
 void SystemError(int code, const char* text);
+// A device call that failed mid-stream: reported through the stream's control as
+// "<call>(<handle>)=<code> <text>" with the play (20096) or record (20097) error.
+void DeviceFailure(unsigned error, const char* call, const void* handle, platform::MMRESULT code);
 // The control's window for notifications (0 without a control).
 platform::HWND NotifyWindow(LineOwner* control);
 // Open flags: notifications to a window, mapped when the WaveMapper setting asks.

@@ -2,6 +2,7 @@
 // checks, events, window creation and destruction, the timer tick and messages.
 #include <cstdio>
 
+#include "audio/sound_card.h"
 #include "channels/async_slot.h"
 #include "channels/line_event.h"
 #include "channels/scchan.h"
@@ -235,6 +236,8 @@ platform::LRESULT CQrvlxCtrl::OnMessage(platform::UINT message, platform::WPARAM
     DispatchLineEvent(lparam);
     return 0;
   }
+  // The sound card's device notifications drive its buffer queues.
+  (void)audio::WaveDeviceMessage(message, wparam, lparam);
   return 0;
 }
 

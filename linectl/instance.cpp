@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "audio/sound_card.h"
+#include "audio/wave_line.h"
 #include "channels/dxapi.h"
 #include "channels/line_owner.h"
 #include "channels/scchan.h"
@@ -22,6 +24,7 @@
 #include "config/device_map.h"
 #include "config/tone_section.h"
 #include "linectl/qrvlx_ctrl.h"
+#include "linectl/voice_actions.h"
 #include "platform/kernel/shared_memory.h"
 #include "platform/window/window.h"
 #ifdef QRVLX_HAVE_PHRASES
@@ -69,6 +72,7 @@ void StartProcess(platform::HWND window, LineOwner* control) {
 #ifdef QRVLX_HAVE_DIALOGIC
   dialogic::ProvideDialogicOperations();
 #endif
+  audio::ProvideWaveOperations(&SoundCardOwner);
   const bool allocated = DialAlloc();
 
   OtherSettingsHooks hooks;
@@ -78,6 +82,8 @@ void StartProcess(platform::HWND window, LineOwner* control) {
   hooks.prompt_file = &qrvlx::IpfSettingsHandler;
 #endif
   ReadOtherSettings(hooks);
+  (void)audio::WaveInit();  // a failure has shown its error box; the methods then find no device
+  voice::InstallSoundCardEngine();
 
   LogPrintf("STARTED instance #%d of %s in %s (hCtl=x%lx, hWnd=x%x)\n", g_running, kModuleName, OwnModulePath(),
             Ptr(control), static_cast<unsigned>(window));
@@ -123,6 +129,7 @@ void StopProcess() {
   qrvlx::IpfReleaseAll();
 #endif
   config::FreeTones();
+  audio::WaveShutdown();
   DialDeAlloc();
   // The pool goes before the log closes, so that its lines are written.
   LogPuts("Begin Vox Pool Deinitialization\n");

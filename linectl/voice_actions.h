@@ -72,6 +72,8 @@ struct SoundCardEngine {
   Status (*RecordWave)(LineOwner* control, const char* fileName, int maxSecs, int fileType) = nullptr;
 };
 void SetSoundCardEngine(const SoundCardEngine& engine);
+// Installs the process's sound-card engine (audio/sound_card.h).
+void InstallSoundCardEngine();
 
 // Sound-card methods (only for the control that selected the sound card, else
 // 20079): the file is opened or created here and closed afterwards.

@@ -1,12 +1,16 @@
 // The sound-card methods' side of the line control: only the control that selected
 // the sound card may play and record on it; the file is opened or created here,
 // handed to the sound-card engine and closed afterwards.
+#include "audio/sound_card.h"
+#include "audio/vox_format.h"
+#include "audio/wave_format.h"
 #include "channels/dxapi.h"
 #include "channels/file_layer.h"
 #include "channels/line_owner.h"
 #include "linectl/instance.h"
 #include "linectl/voice_actions.h"
 #include "linectl/voice_args.h"
+#include "common/readprof.h"
 
 namespace qrvlx::voice {
 
@@ -18,6 +22,32 @@ constexpr int kRecordMode = kFileReadWrite | 0x10;
 
 SoundCardEngine g_engine;
 
+// The engine's operations with the devices the sound-card methods use: the device for
+// the file type's rate for VOX, for the recording's rate for WAVE; a WAVE file plays
+// on the 6K output device.
+int VoxRate(int fileType) { return audio::VoxFormatForFileType(fileType, ::g_Voice.aLawVoxOnWave != 0).deviceRate; }
+
+Status EnginePlayVox(LineOwner* control, long fileHandle, int fileType) {
+  return static_cast<Status>(audio::WavePlayVox(control, static_cast<int>(fileHandle), fileType,
+                                                audio::WaveOutDeviceForRate(VoxRate(fileType))));
+}
+
+Status EnginePlayWave(LineOwner* control, const char* fileName) {
+  return static_cast<Status>(audio::WavePlayWave(control, fileName, audio::WaveOutDeviceForRate(6000)));
+}
+
+Status EngineRecordVox(LineOwner* control, long fileHandle, int fileType, int maxSecs) {
+  return static_cast<Status>(audio::WaveRecordVox(control, static_cast<int>(fileHandle), fileType, maxSecs,
+                                                  audio::WaveInDeviceForRate(VoxRate(fileType))));
+}
+
+Status EngineRecordWave(LineOwner* control, const char* fileName, int maxSecs, int fileType) {
+  const audio::WaveRecordSpec spec = audio::RecordWaveOnWaveSpec(fileType);
+  return static_cast<Status>(audio::WaveRecordWave(control, fileName, maxSecs,
+                                                   audio::WaveInDeviceForRate(static_cast<int>(spec.rate)), spec.tag,
+                                                   spec.rate));
+}
+
 Status CheckOwner(LineOwner* control) {
   if (control == nullptr || SoundCardOwner() != control)
     return static_cast<Status>(ReportError(control, kErrWaveNotAssigned, "WAVE device not assigned"));
@@ -27,6 +57,10 @@ Status CheckOwner(LineOwner* control) {
 }  // namespace
 
 void SetSoundCardEngine(const SoundCardEngine& engine) { g_engine = engine; }
+
+void InstallSoundCardEngine() {
+  SetSoundCardEngine({&EnginePlayVox, &EnginePlayWave, &EngineRecordVox, &EngineRecordWave});
+}
 
 Status PlayVoxOnWaveAction(LineOwner* control, const std::string& file, int fileType, long skipSecs, long offset) {
   if (Status st = CheckOwner(control)) return st;
