@@ -163,6 +163,7 @@ unsigned WaveInit() {
     ErrorBox(30002, "Not enough memory for WAVE file i/o buffer");
     return 30002;
   }
+  engine::InstallCodecs();
   engine::ProbeDevices();
   return 0;
 }

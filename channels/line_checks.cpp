@@ -1,11 +1,14 @@
 // Line checks of the back ends and the table-level line queries.
 #include "channels/line_checks.h"
 
+#include <cstring>
+
 #include "channels/line_owner.h"
 #include "channels/scchan.h"
 #include "common/log.h"
 #include "common/named_mutex.h"
 #include "config/device_map.h"
+#include "platform/wave/wave.h"
 
 namespace qrvlx {
 
@@ -129,11 +132,20 @@ long DxGetHandle(LineOwner* control, int line, long handleType) {
       return c->hCallOffered;
     case 21:
     case 22: {
-      // No wave-output device carries a board channel's name on this platform, so the
-      // search over the (zero) devices finds none.
+      // The wave-output device of a board channel carries the channel's name in its
+      // product name; the first such device, in device order, is the line's.
       const std::string name = config::VoiceDeviceName(config::TheDeviceMap(), line);
+      const platform::UINT count = platform::waveOutGetNumDevs();
+      platform::UINT searched = 0;
+      for (platform::UINT id = 0; id < count; ++id) {
+        ++searched;
+        platform::WAVEOUTCAPS caps;
+        if (platform::waveOutGetDevCaps(id, &caps, sizeof caps) != platform::MMSYSERR_NOERROR) continue;
+        // A line without a voice device has an empty name, which names no device.
+        if (!name.empty() && std::strstr(caps.szPname, name.c_str()) != nullptr) return static_cast<long>(id);
+      }
       ReportError(control, kErrInvalidLine, "Cannot locate Wave Device for PhoneLine=%d '%s' Wave Devices=%d/%d",
-                  line, name.c_str(), 0, 0);
+                  line, name.c_str(), static_cast<int>(count), static_cast<int>(searched));
       return -1;
     }
     default:

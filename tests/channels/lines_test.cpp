@@ -15,6 +15,7 @@
 #include "config/device_map.h"
 #include "fake_owner.h"
 #include "platform/kernel/mailslot.h"
+#include "platform/wave/wave_driver.h"
 #include "tests/support/test_main.h"
 
 namespace qrvlx {
@@ -151,6 +152,49 @@ TEST_F(LinesTest, OperatingSystemFileLayerRoundTrip) {
   EXPECT_STREQ(buf, "abcd");
   EXPECT_EQ(LineFileClose(0, h), 0);
   EXPECT_LT(LineFileClose(0, h), 0);  // closed already
+}
+
+// Wave-output devices named after board channels, as a telephony provider adds them.
+class ChannelWaveDriver final : public platform::WaveDriver {
+ public:
+  std::vector<platform::WaveDeviceInfo> Devices(platform::WaveDirection) const override {
+    return {{"Speakers", 2, 0}, {"dxxxB1C3 Wave", 1, 0}, {"dxxxB1C1 Wave", 1, 0}};
+  }
+  bool Accepts(platform::WaveDirection, std::size_t, const platform::WAVEFORMATEX&) const override { return false; }
+  std::expected<std::unique_ptr<platform::WaveDeviceStream>, platform::MMRESULT> Open(
+      platform::WaveDirection, std::size_t, const platform::WAVEFORMATEX&, platform::WaveSimTime) override {
+    return std::unexpected(platform::MMSYSERR_NOTSUPPORTED);
+  }
+};
+
+TEST_F(LinesTest, WaveHandlesAreTheDevicesNamedAfterTheChannel) {
+  setenv("QRVLX_AUDIO", "none", 1);
+  const int registration = platform::RegisterWaveDriver(std::make_shared<ChannelWaveDriver>());
+  struct Case {
+    int line;
+    long type;
+    long handle;
+    std::string error;
+  };
+  const Case cases[] = {
+      {3, 22, 1, ""},
+      {3, 21, 1, ""},
+      {1, 22, 2, ""},
+      {2, 22, -1, "Cannot locate Wave Device for PhoneLine=2 'dxxxB1C2' Wave Devices=3/3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    owner_.errors.clear();
+    EXPECT_EQ(DxGetHandle(&owner_, c.line, c.type), c.handle);
+    if (c.error.empty()) {
+      EXPECT_TRUE(owner_.errors.empty());
+    } else {
+      ASSERT_EQ(owner_.errors.size(), 1u);
+      EXPECT_EQ(owner_.errors[0].second, c.error);
+    }
+  }
+  platform::UnregisterWaveDriver(registration);
+  unsetenv("QRVLX_AUDIO");
 }
 
 }  // namespace
