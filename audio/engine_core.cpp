@@ -151,6 +151,8 @@ using engine::S;
 unsigned WaveInit() {
   engine::State& s = S();
   s.shuttingDown = false;
+  s.volume = 0;
+  s.speed = 0;
   for (engine::DeviceBuffer& b : s.buffers) {
     b.data = engine::Allocate();
     if (b.data == nullptr) {
