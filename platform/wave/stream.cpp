@@ -18,6 +18,8 @@ namespace {
 // stop or reset returns what was captured up to that moment.
 constexpr std::int64_t kCaptureSliceUs = 62'500;
 
+constexpr std::chrono::microseconds kShortestWait{100};
+
 bool SameFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b) {
   return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&
          a.wBitsPerSample == b.wBitsPerSample;
@@ -208,7 +210,11 @@ bool Stream::Hold(Lock& lock, WaveSimTime held, std::uint64_t generation) {
   sim_position_ = std::max(sim_position_, SimClock::Get().Now()) + held;
   const auto now = std::chrono::steady_clock::now();
   due_ = std::max(due_, now) + RealDuration(held, setup_.scale);
-  wake_.wait_until(lock, due_, [&] { return generation_ != generation || closing_; });
+  // A wait shorter than the system's timer slack would last the slack instead; the
+  // device runs that little ahead and the next buffer's due time makes up for it.
+  if (due_ - now > kShortestWait) {
+    wake_.wait_until(lock, due_, [&] { return generation_ != generation || closing_; });
+  }
   return generation_ == generation && !closing_;
 }
 
