@@ -17,6 +17,8 @@
 #include "audio/adpcm.h"
 #include "audio/dtmf_tones.h"
 #include "audio/sound_card.h"
+#include "common/log.h"
+#include "common/readprof.h"
 #include "tests/channels/fake_owner.h"
 #include "tests/platform/wave/wave_fixture.h"
 
@@ -71,6 +73,7 @@ class SoundCardEngine : public ::testing::Test {
     window_ = platform::CreateWindow("SoundCardTest", "", [this](platform::HWND, platform::UINT m, platform::WPARAM w,
                                                                  platform::LPARAM l) -> platform::LRESULT {
       if (m == kNested && nested_) nested_();
+      if (m == platform::MM_WOM_DONE && onDone_) onDone_();
       (void)WaveDeviceMessage(m, w, l);
       return 0;
     });
@@ -105,6 +108,28 @@ class SoundCardEngine : public ::testing::Test {
   platform::HWND window_ = 0;
   qrvlx::testing::FakeOwner owner_;
   std::function<void()> nested_;
+  std::function<void()> onDone_;
+};
+
+// Everything the engine writes to the log while it lives.
+class LogLines {
+ public:
+  LogLines() {
+    lines_ = {};
+    SetDebugOutputSink([](const char* text) { lines_.emplace_back(text); });
+  }
+  ~LogLines() { SetDebugOutputSink(nullptr); }
+  LogLines(const LogLines&) = delete;
+  LogLines& operator=(const LogLines&) = delete;
+  int Count(const std::string& text) const {
+    int n = 0;
+    for (const std::string& line : lines_) n += line == text;
+    return n;
+  }
+  bool Has(const std::string& text) const { return Count(text) > 0; }
+
+ private:
+  static inline std::vector<std::string> lines_;  // the sink is called on the engine's thread only
 };
 
 TEST_F(SoundCardEngine, RegionsOfOneFilePlayAsTheWholeFile) {
@@ -286,6 +311,63 @@ TEST_F(SoundCardEngine, BadWaveFilesFailAndTheNextPlayRuns) {
     EXPECT_EQ(WavePlayWave(&owner_, Temp("good.wav").c_str(), WaveOutDeviceForRate(6000)), 0u);
   }
   EXPECT_EQ(Data(Out(3)), Data(Temp("good.wav")));
+}
+
+TEST_F(SoundCardEngine, AStopInsideANotificationIsHarmless) {
+  Start("file");
+  LogLines log;
+  const Tone tone{400, 0, 8, 0, 5000};
+  int stops = 0;
+  onDone_ = [&] {
+    ++stops;
+    WaveStop();
+  };
+  EXPECT_EQ(WavePlayTones(&owner_, {&tone, 1}, WaveOutDeviceForRate(8000)), 0u);
+  EXPECT_GE(stops, 2);
+  EXPECT_TRUE(log.Has("Quorvl:WaveStop() Busy.\n"));
+  EXPECT_FALSE(WaveBusy());
+  // The stream ended early and the engine plays again.
+  EXPECT_LT(Data(Out(0)).size(), 40000u);
+  onDone_ = nullptr;
+  EXPECT_EQ(WavePlayTones(&owner_, {&tone, 1}, WaveOutDeviceForRate(8000)), 0u);
+  EXPECT_EQ(Data(Out(1)).size(), 40000u);
+  EXPECT_EQ(log.Count("Quorvl:WaveStop() Start\n"), log.Count("Quorvl:WaveStop() Done.\n"));
+}
+
+TEST_F(SoundCardEngine, StartUpLinesNameTheDevices) {
+  const int logStartup = ::g_Control.LogStartup;
+  ::g_Control.LogStartup = 1;
+  const struct {
+    const char* audio;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"none", {"WAVE support: No wave devices installed.\n"}},
+      {"no-such-driver", {"WAVE support: No wave devices installed.\n"}},
+      {"null",
+       {"WAVE support: 1 Wave devices installed.\n", "  6K Input on DeviceID=-1\n", "  6K Output on DeviceID=-1\n",
+        "  8K Input on DeviceID=-1\n", "  8K Output on DeviceID=-1\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.audio);
+    LogLines log;
+    Start(c.audio);
+    for (const std::string& line : c.lines) EXPECT_TRUE(log.Has(line)) << line;
+    WaveShutdown();
+    platform::DestroyWindow(window_);
+    window_ = 0;
+  }
+  ::g_Control.LogStartup = logStartup;
+}
+
+TEST_F(SoundCardEngine, AnUnwritableFolderEndsThePlayWithItsError) {
+  // A folder below a plain file can never be created, whoever runs the test.
+  testing_support::TempDir dir;
+  std::ofstream(dir.path() / "plain") << "x";
+  Start("file:" + (dir.path() / "plain" / "wave").string());
+  const Tone tone{400, 0, 8, 0, 1000};
+  EXPECT_EQ(WavePlayTones(&owner_, {&tone, 1}, WaveOutDeviceForRate(8000)), kErrWaveOutOpen);
+  EXPECT_TRUE(LastText().starts_with("waveOutOpen Error=")) << LastText();
+  EXPECT_FALSE(WaveBusy());
 }
 
 }  // namespace
