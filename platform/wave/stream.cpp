@@ -180,12 +180,16 @@ bool Stream::HasWork() const {
 void Stream::Run() {
   Lock lock(mutex_);
   for (;;) {
+    // Only this thread takes from the outbox, so notifications leave in order even
+    // though the lock is dropped while each is posted.
     while (!outbox_.empty()) {
       const Notice notice = outbox_.front();
       outbox_.pop_front();
-      if (setup_.notify != 0) {
-        PostMessage(setup_.notify, notice.message, handle_, static_cast<LPARAM>(reinterpret_cast<std::intptr_t>(notice.header)));
-      }
+      if (setup_.notify == 0) continue;
+      lock.unlock();
+      PostMessage(setup_.notify, notice.message, handle_,
+                  static_cast<LPARAM>(reinterpret_cast<std::intptr_t>(notice.header)));
+      lock.lock();
     }
     if (closing_) break;
     if (HasWork()) {
