@@ -211,7 +211,9 @@ void Stream::Run() {
 }
 
 bool Stream::Hold(Lock& lock, WaveSimTime held, std::uint64_t generation) {
-  sim_position_ = std::max(sim_position_, SimClock::Get().Now()) + held;
+  // The device's audio reaches the end of this buffer only when the wait is over; a
+  // reset or close during it happens at the clock's time, not the buffer's end.
+  const WaveSimTime start = std::max(sim_position_, SimClock::Get().Now());
   const auto now = std::chrono::steady_clock::now();
   due_ = std::max(due_, now) + RealDuration(held, setup_.scale);
   // A wait shorter than the system's timer slack would last the slack instead; the
@@ -219,7 +221,9 @@ bool Stream::Hold(Lock& lock, WaveSimTime held, std::uint64_t generation) {
   if (due_ - now > kShortestWait) {
     wake_.wait_until(lock, due_, [&] { return generation_ != generation || closing_; });
   }
-  return generation_ == generation && !closing_;
+  if (generation_ != generation || closing_) return false;
+  sim_position_ = start + held;
+  return true;
 }
 
 void Stream::PlayNext(Lock& lock) {
