@@ -49,10 +49,11 @@ namespace wave_internal {
 std::vector<DeviceRef> ListDevices(WaveDirection direction, bool may_rechoose) {
   DriverTable& table = Drivers();
   std::lock_guard lock(table.mutex);
+  // An empty QRVLX_AUDIO counts as unset.
   const std::string audio = Environment("QRVLX_AUDIO");
-  const std::string key = audio + '\n' + Environment("QRVLX_ROOT") + '\n' + (std::getenv("QRVLX_AUDIO") ? "1" : "0");
+  const std::string key = audio + '\n' + Environment("QRVLX_ROOT");
   if (!table.chosen || (may_rechoose && key != table.chosen_for)) {
-    table.sound = ChooseSoundDriver(std::getenv("QRVLX_AUDIO"));
+    table.sound = ChooseSoundDriver(audio.empty() ? nullptr : audio.c_str());
     table.chosen = true;
     table.chosen_for = key;
   }

@@ -55,7 +55,7 @@ class FileFolder {
     log << now / 1000 << ' ' << text << '\n';
   }
 
-  // The next stream number: one past the highest out/NNNN.wav already there.
+  // The next output stream's number: one past the highest out/NNNN.wav already there.
   unsigned NextNumber() {
     std::lock_guard lock(mutex_);
     if (next_number_ == 0) {
@@ -70,6 +70,12 @@ class FileFolder {
       }
     }
     return next_number_++;
+  }
+
+  // Input streams are numbered on their own, for the log.
+  unsigned NextInputNumber() {
+    std::lock_guard lock(mutex_);
+    return ++input_number_;
   }
 
   // Takes the first file of in/ by name, moving it to in/used/.
@@ -93,6 +99,7 @@ class FileFolder {
   fs::path folder_;
   std::mutex mutex_;
   unsigned next_number_ = 0;
+  unsigned input_number_ = 0;
 };
 
 class FileOutStream final : public WaveDeviceStream {
@@ -253,12 +260,13 @@ class FileDriver final : public WaveDriver {
                                                                   const WAVEFORMATEX& format,
                                                                   WaveSimTime now) override {
     char number[8];
-    std::snprintf(number, sizeof number, "%04u", folder_->NextNumber() % 10000);
     if (direction == WaveDirection::kIn) {
+      std::snprintf(number, sizeof number, "%04u", folder_->NextInputNumber() % 10000);
       std::string name = std::string("in:") + number;
       folder_->Log(now, "open " + name + ' ' + FormatText(format));
       return std::make_unique<FileInStream>(folder_, name, format);
     }
+    std::snprintf(number, sizeof number, "%04u", folder_->NextNumber() % 10000);
     std::string name = std::string("out/") + number + ".wav";
     std::error_code ec;
     fs::create_directories(folder_->folder() / "out", ec);

@@ -116,8 +116,9 @@ MMRESULT Open(WaveDirection direction, StreamType** handle, UINT device, const W
   setup.opened_at = now;
   auto stream = std::make_shared<StreamType>(setup, std::move(*opened));
   StreamType* raw = stream.get();
-  wave_internal::AddStream(stream);
+  // Running before it is findable: no call on the handle meets a stream without its thread.
   raw->Start(reinterpret_cast<WPARAM>(raw));
+  wave_internal::AddStream(stream);
   *handle = raw;
   return MMSYSERR_NOERROR;
 }

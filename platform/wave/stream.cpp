@@ -180,12 +180,16 @@ bool Stream::HasWork() const {
 void Stream::Run() {
   Lock lock(mutex_);
   for (;;) {
+    // Only this thread takes from the outbox, so notifications leave in order even
+    // though the lock is dropped while each is posted.
     while (!outbox_.empty()) {
       const Notice notice = outbox_.front();
       outbox_.pop_front();
-      if (setup_.notify != 0) {
-        PostMessage(setup_.notify, notice.message, handle_, static_cast<LPARAM>(reinterpret_cast<std::intptr_t>(notice.header)));
-      }
+      if (setup_.notify == 0) continue;
+      lock.unlock();
+      PostMessage(setup_.notify, notice.message, handle_,
+                  static_cast<LPARAM>(reinterpret_cast<std::intptr_t>(notice.header)));
+      lock.lock();
     }
     if (closing_) break;
     if (HasWork()) {
@@ -207,7 +211,9 @@ void Stream::Run() {
 }
 
 bool Stream::Hold(Lock& lock, WaveSimTime held, std::uint64_t generation) {
-  sim_position_ = std::max(sim_position_, SimClock::Get().Now()) + held;
+  // The device's audio reaches the end of this buffer only when the wait is over; a
+  // reset or close during it happens at the clock's time, not the buffer's end.
+  const WaveSimTime start = std::max(sim_position_, SimClock::Get().Now());
   const auto now = std::chrono::steady_clock::now();
   due_ = std::max(due_, now) + RealDuration(held, setup_.scale);
   // A wait shorter than the system's timer slack would last the slack instead; the
@@ -215,7 +221,9 @@ bool Stream::Hold(Lock& lock, WaveSimTime held, std::uint64_t generation) {
   if (due_ - now > kShortestWait) {
     wake_.wait_until(lock, due_, [&] { return generation_ != generation || closing_; });
   }
-  return generation_ == generation && !closing_;
+  if (generation_ != generation || closing_) return false;
+  sim_position_ = start + held;
+  return true;
 }
 
 void Stream::PlayNext(Lock& lock) {

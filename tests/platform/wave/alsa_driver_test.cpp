@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <numeric>
+
+#include "platform/kernel/debug_output.h"
 
 #include "tests/platform/wave/wave_fixture.h"
 
@@ -94,6 +97,42 @@ TEST(WaveAlsaDriver, FilePcmGetsTheBytesAtTheVolume) {
     if (c.silent) expected.assign(expected.size(), 0x80);
     EXPECT_EQ(ReadBytes(file), expected);
   }
+}
+
+TEST(WaveAlsaDriver, APcmFailingMidStreamEndsTheStreamWithItsErrorOnTheDebugOutput) {
+  std::vector<std::string> debug;
+  std::mutex debug_mutex;
+  DebugOutputSink previous = SetDebugOutputSink([&](std::string_view text) {
+    std::lock_guard lock(debug_mutex);
+    debug.emplace_back(text);
+  });
+  {
+    // The "file" pcm opens on /dev/full and fails at its first write.
+    WaveMachine machine("alsa:file:FILE=/dev/full,FORMAT=raw");
+    Listener listener;
+    const WAVEFORMATEX format = Pcm(8000);
+    HWAVEOUT out = nullptr;
+    ASSERT_EQ(waveOutOpen(&out, 0, &format, listener.hwnd(), 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+    Buffer first(Ramp(4000));
+    Buffer later(Ramp(100));
+    ASSERT_EQ(waveOutPrepareHeader(out, &first.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutPrepareHeader(out, &later.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(out, &first.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    listener.WaitFor(MM_WOM_DONE);
+    EXPECT_EQ(first.header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+    EXPECT_EQ(waveOutWrite(out, &later.header, sizeof(WAVEHDR)), MMSYSERR_ERROR);
+    ASSERT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+    listener.WaitFor(MM_WOM_CLOSE);
+  }
+  SetDebugOutputSink(std::move(previous));
+  std::lock_guard lock(debug_mutex);
+  // ALSA's own complaint and the driver's reason, both on the debug output.
+  auto seen = [&](const char* text) {
+    return std::any_of(debug.begin(), debug.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(seen("ALSA pcm_file.c"));
+  EXPECT_TRUE(seen("wave ALSA driver: file:FILE=/dev/full,FORMAT=raw: write"));
 }
 
 }  // namespace

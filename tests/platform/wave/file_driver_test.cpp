@@ -221,5 +221,26 @@ TEST(WaveFileDriver, AFolderThatCannotBeMadeRefusesTheOpen) {
   EXPECT_EQ(out, nullptr);
 }
 
+TEST(WaveFileDriver, AResetCutsTheBufferShortInTheLog) {
+  WaveMachine machine("file", "1");
+  Listener listener;
+  const WAVEFORMATEX format = Pcm(8000);
+  HWAVEOUT out = nullptr;
+  ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &format, listener.hwnd(), 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+  Buffer long_one(80000, 0x55);  // ten seconds
+  ASSERT_EQ(waveOutPrepareHeader(out, &long_one.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(out, &long_one.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+  listener.WaitFor(MM_WOM_CLOSE);
+  const fs::path log = machine.wave() / "wave.log";
+  const auto opened = LoggedAt(log, "open out/0001.wav");
+  const auto reset = LoggedAt(log, "reset out/0001.wav");
+  const auto closed = LoggedAt(log, "close out/0001.wav");
+  ASSERT_TRUE(opened && reset && closed);
+  EXPECT_LT(*reset - *opened, 10000);
+  EXPECT_LT(*closed - *opened, 10000);
+}
+
 }  // namespace
 }  // namespace wave_test

@@ -255,6 +255,8 @@ TEST(WaveService, ChoiceOfSoundCardDriver) {
       {"null", 1, "Null Wave Out", false},
       {"file", 1, "File Wave Out", false},
       {"alsa:null", 1, "ALSA null", false},
+      {"", 1, "", false},
+      {std::nullopt, 1, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.audio.value_or("unset"));
@@ -270,8 +272,11 @@ TEST(WaveService, ChoiceOfSoundCardDriver) {
     if (c.devices == 0) {
       EXPECT_EQ(waveOutOpen(&out, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
       EXPECT_EQ(waveOutOpen(&out, 0, &format, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
-    } else {
+    } else if (!c.first_name.empty()) {
       EXPECT_EQ(OutName(0), c.first_name);
+    } else {
+      // Unset (or empty): ALSA when its default pcm opens on this machine, else files.
+      EXPECT_TRUE(OutName(0) == "ALSA default" || OutName(0) == "File Wave Out") << OutName(0);
     }
     std::lock_guard lock(debug_mutex);
     const bool reported = std::any_of(debug.begin(), debug.end(), [&](const std::string& line) {

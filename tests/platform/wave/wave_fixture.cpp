@@ -10,7 +10,9 @@ std::vector<std::uint8_t> WavFile(const WAVEFORMATEX& f, const std::vector<std::
   auto put = [&](std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   };
-  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i]));
+  };
   tag("RIFF");
   put(static_cast<std::uint32_t>(36 + data.size()), 4);
   tag("WAVE");
