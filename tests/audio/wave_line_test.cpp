@@ -141,11 +141,14 @@ TEST_F(WaveLineOps, ToneArgumentsAndCadences) {
   EXPECT_EQ(Api().PlayTone(&other_, 1, -10, 0, 440, 0, 0, 0, 2, 0, 0, ""), 20058);
   EXPECT_EQ(other_.errors.back().second, "If Repeat > 0 must have OnTime > 0");
 
+  // The accepted tone above lasted 0 seconds: its stream opened and got no data.
+  EXPECT_EQ(DataSize(Out(0)), 0u);
+
   // Three times 300 ms on with 200 ms off, the off times on the line clock.
   qrvlx::SetVoiceClock(&SteppingClock);
   EXPECT_EQ(Api().PlayTone(&other_, 1, -10, -10, 350, 440, 3, 2, 3, 0, 0, ""), 0);
-  for (int n = 0; n < 3; ++n) EXPECT_EQ(DataSize(Out(n)), 2400u) << n;
-  EXPECT_FALSE(fs::exists(Out(3)));
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(DataSize(Out(n)), 2400u) << n;
+  EXPECT_FALSE(fs::exists(Out(4)));
 }
 
 TEST_F(WaveLineOps, AQueuedStopToneEndsThePlayBeforeItStarts) {

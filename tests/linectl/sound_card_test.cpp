@@ -71,7 +71,7 @@ Bytes WaveFile(const Bytes& data, unsigned rate, unsigned tag, unsigned bits = 8
   Bytes w;
   auto u32 = [&w](unsigned v) { for (int i = 0; i < 4; ++i) w.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
   auto u16 = [&w](unsigned v) { for (int i = 0; i < 2; ++i) w.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
-  auto id = [&w](const char* t) { w.insert(w.end(), t, t + 4); };
+  auto id = [&w](const char* t) { for (int i = 0; i < 4; ++i) w.push_back(static_cast<std::uint8_t>(t[i])); };
   id("RIFF"); u32(static_cast<unsigned>(36 + data.size())); id("WAVE");
   id("fmt "); u32(16); u16(tag); u16(1); u32(rate); u32(bits == 4 ? rate / 2 : rate); u16(1); u16(bits);
   id("data"); u32(static_cast<unsigned>(data.size()));
