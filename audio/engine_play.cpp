@@ -2,6 +2,8 @@
 // play operations (VOX file, VOX region list, WAVE file, tones, DTMF).
 #include <fcntl.h>
 
+#include <optional>
+
 #include "audio/device_errors.h"
 #include "audio/dtmf_tones.h"
 #include "audio/engine_state.h"
@@ -175,11 +177,15 @@ unsigned WavePlayVoxList(LineOwner* control, std::span<const VoxRegion> regions,
 
 namespace {
 
-unsigned PlayWaveReader(LineOwner* control, std::expected<WaveReader, WaveError> reader, platform::UINT device) {
-  if (!reader) return qrvlx::ReportError(control, static_cast<unsigned>(reader.error().code), "%s", reader.error().text.c_str());
+// Plays on `device`, or without one on the output device for the file's rate.
+unsigned PlayWaveReader(LineOwner* control, std::expected<WaveReader, WaveError> reader,
+                        std::optional<platform::UINT> device) {
+  if (!reader)
+    return qrvlx::ReportError(control, static_cast<unsigned>(reader.error().code), "%s", reader.error().text.c_str());
   const WaveFormat format = reader->format();
   WavePlaySource source(std::move(*reader));
-  return engine::StartPlay(control, source, format, device);
+  return engine::StartPlay(control, source, format,
+                           device.value_or(WaveOutDeviceForRate(static_cast<int>(format.nSamplesPerSec))));
 }
 
 }  // namespace
@@ -188,8 +194,8 @@ unsigned WavePlayWave(LineOwner* control, int fd, platform::UINT device) {
   return PlayWaveReader(control, WaveReader::Open(fd), device);
 }
 
-unsigned WavePlayWave(LineOwner* control, const char* path, platform::UINT device) {
-  return PlayWaveReader(control, WaveReader::Open(std::filesystem::path(path)), device);
+unsigned WavePlayWave(LineOwner* control, const char* path) {
+  return PlayWaveReader(control, WaveReader::Open(std::filesystem::path(path)), std::nullopt);
 }
 
 unsigned WavePlayTones(LineOwner* control, std::span<const Tone> tones, platform::UINT device) {

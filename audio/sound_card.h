@@ -50,9 +50,10 @@ unsigned WavePlayVox(LineOwner* control, int fd, int fileType, platform::UINT de
 unsigned WavePlayVoxList(LineOwner* control, std::span<const VoxRegion> regions, int fileType,
                          platform::UINT device);
 // Plays the data chunk of a WAVE file with the file's own format: a file the caller
-// opened (and keeps), or one named.
+// opened (and keeps) on the given device, or one named on the output device for the
+// file's rate.
 unsigned WavePlayWave(LineOwner* control, int fd, platform::UINT device);
-unsigned WavePlayWave(LineOwner* control, const char* path, platform::UINT device);
+unsigned WavePlayWave(LineOwner* control, const char* path);
 unsigned WavePlayTones(LineOwner* control, std::span<const Tone> tones, platform::UINT device);
 // The DTMF digits of a dial text on the 6K output device.
 unsigned WavePlayDtmf(LineOwner* control, std::string_view text);

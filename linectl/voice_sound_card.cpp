@@ -23,8 +23,7 @@ constexpr int kRecordMode = kFileReadWrite | 0x10;
 SoundCardEngine g_engine;
 
 // The engine's operations with the devices the sound-card methods use: the device for
-// the file type's rate for VOX, for the recording's rate for WAVE; a WAVE file plays
-// on the 6K output device.
+// the file type's rate for VOX, for the recording's or the file's rate for WAVE.
 int VoxRate(int fileType) { return audio::VoxFormatForFileType(fileType, ::g_Voice.aLawVoxOnWave != 0).deviceRate; }
 
 Status EnginePlayVox(LineOwner* control, long fileHandle, int fileType) {
@@ -33,7 +32,7 @@ Status EnginePlayVox(LineOwner* control, long fileHandle, int fileType) {
 }
 
 Status EnginePlayWave(LineOwner* control, const char* fileName) {
-  return static_cast<Status>(audio::WavePlayWave(control, fileName, audio::WaveOutDeviceForRate(6000)));
+  return static_cast<Status>(audio::WavePlayWave(control, fileName));
 }
 
 Status EngineRecordVox(LineOwner* control, long fileHandle, int fileType, int maxSecs) {

@@ -254,7 +254,7 @@ TEST_F(SoundCardEngine, APlayDuringARecordIsRefusedAndItsFileClosed) {
   unsigned refused = 0;
   nested_ = [&] {
     fdsBefore = OpenFds();
-    refused = WavePlayWave(&owner_, Temp("p.wav").c_str(), WaveOutDeviceForRate(6000));
+    refused = WavePlayWave(&owner_, Temp("p.wav").c_str());
     fdsAfter = OpenFds();
     WaveStop();  // ends the record from inside its own message loop
   };
@@ -304,11 +304,11 @@ TEST_F(SoundCardEngine, BadWaveFilesFailAndTheNextPlayRuns) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(Temp("bad.wav"), c.file);
-    EXPECT_EQ(WavePlayWave(&owner_, Temp("bad.wav").c_str(), WaveOutDeviceForRate(6000)), c.error);
+    EXPECT_EQ(WavePlayWave(&owner_, Temp("bad.wav").c_str()), c.error);
     EXPECT_TRUE(LastText().starts_with(c.text)) << LastText();
     EXPECT_EQ(OpenFds(), fds);
     WriteFile(Temp("good.wav"), good);
-    EXPECT_EQ(WavePlayWave(&owner_, Temp("good.wav").c_str(), WaveOutDeviceForRate(6000)), 0u);
+    EXPECT_EQ(WavePlayWave(&owner_, Temp("good.wav").c_str()), 0u);
   }
   EXPECT_EQ(Data(Out(3)), Data(Temp("good.wav")));
 }
