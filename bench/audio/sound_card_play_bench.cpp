@@ -2,9 +2,10 @@
 // the file wave driver with the time scale unbounded, against the bare converter
 // writing the same decoded data to a file in one loop, in the same run. Prints the
 // median time of each and the ratio (bare time / engine time; the goal is 0.5 or
-// more), for the median runs and for the fastest.
+// more), for the median runs, the fastest, and the CPU time of every thread.
 // Usage: bench_sound_card_play [runs] (default 5).
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,34 +72,49 @@ void WriteVox(const fs::path& path) {
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// CPU seconds of the whole process (every thread) so far.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+struct Run {
+  double wall = -1;
+  double cpu = -1;
+};
+
 // The engine: open the file, play it, wait for the end.
-double EngineRun(BenchOwner& owner, const fs::path& vox) {
+Run EngineRun(BenchOwner& owner, const fs::path& vox) {
   const int fd = open(vox.c_str(), O_RDONLY | O_CLOEXEC);
   const auto start = Clock::now();
+  const double cpu = CpuSeconds();
   const unsigned rc = audio::WavePlayVox(&owner, fd, 0, audio::WaveOutDeviceForRate(6000));
-  const double s = Seconds(start);
+  const Run run{Seconds(start), CpuSeconds() - cpu};
   close(fd);
-  return rc == 0 ? s : -1;
+  return rc == 0 ? run : Run{};
 }
 
 // The bare loop: converter fill and file write, 4096 bytes at a time.
-double BareRun(const fs::path& vox, const fs::path& out) {
+Run BareRun(const fs::path& vox, const fs::path& out) {
   const int in = open(vox.c_str(), O_RDONLY | O_CLOEXEC);
   const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   std::vector<uint8_t> io(4096), buffer(4096);
   const auto start = Clock::now();
+  const double cpu = CpuSeconds();
   audio::VoxConverter converter;
   (void)converter.VoxToWavInit(audio::VoxFormat{1, audio::kCodingAdpcm, audio::kLawLinear}, audio::FileReader(in), io);
   bool done = false;
   while (!done) {
     std::size_t produced = 0;
     if (converter.fill(buffer, produced, done) != 0) break;
-    if (produced > 0 && write(fd, buffer.data(), produced) != static_cast<ssize_t>(produced)) return -1;
+    if (produced > 0 && write(fd, buffer.data(), produced) != static_cast<ssize_t>(produced)) return {};
   }
-  const double s = Seconds(start);
+  const Run run{Seconds(start), CpuSeconds() - cpu};
   close(fd);
   close(in);
-  return s;
+  return run;
 }
 
 double Median(std::vector<double> v) {
@@ -126,10 +142,14 @@ int main(int argc, char** argv) {
   });
   if (audio::WaveInit() != 0) return 1;
 
-  std::vector<double> engine, bare;
+  std::vector<double> engine, bare, engineCpu, bareCpu;
   for (int i = 0; i < runs; ++i) {
-    engine.push_back(EngineRun(owner, vox));
-    bare.push_back(BareRun(vox, dir / "bare.pcm"));
+    const Run e = EngineRun(owner, vox);
+    const Run b = BareRun(vox, dir / "bare.pcm");
+    engine.push_back(e.wall);
+    engineCpu.push_back(e.cpu);
+    bare.push_back(b.wall);
+    bareCpu.push_back(b.cpu);
     // Each engine run writes a new out/NNNN.wav; keep the disk use to one.
     for (const auto& entry : fs::directory_iterator(dir / "wave" / "out")) fs::remove(entry.path());
   }
@@ -152,5 +172,8 @@ int main(int argc, char** argv) {
   const double eBest = *std::min_element(engine.begin(), engine.end());
   const double bBest = *std::min_element(bare.begin(), bare.end());
   std::printf("  fastest runs: engine %.4f s, bare %.4f s, ratio %.2f\n", eBest, bBest, bBest / eBest);
+  // CPU time of every thread, which a loaded machine does not stretch.
+  const double eCpu = Median(engineCpu), bCpu = Median(bareCpu);
+  std::printf("  CPU time (median): engine %.4f s, bare %.4f s, ratio %.2f\n", eCpu, bCpu, bCpu / eCpu);
   return 0;
 }
