@@ -78,6 +78,7 @@ MMRESULT Stream::Submit(WAVEHDR* header, UINT size) {
   if (header == nullptr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
   {
     std::lock_guard lock(mutex_);
+    if (closing_) return MMSYSERR_INVALHANDLE;  // closed by another thread meanwhile
     if ((header->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
     if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
     if (failure_ != MMSYSERR_NOERROR) return failure_;
@@ -116,6 +117,7 @@ MMRESULT Stream::Reset() {
 MMRESULT Stream::StartInput() {
   {
     std::lock_guard lock(mutex_);
+    if (closing_) return MMSYSERR_INVALHANDLE;
     if (failure_ != MMSYSERR_NOERROR) return failure_;
     started_ = true;
   }
@@ -143,6 +145,7 @@ MMRESULT Stream::StopInput() {
 MMRESULT Stream::Close() {
   {
     std::lock_guard lock(mutex_);
+    if (closing_) return MMSYSERR_INVALHANDLE;  // a close on another thread came first
     if (!queue_.empty()) return WAVERR_STILLPLAYING;
     closing_ = true;
     ++generation_;

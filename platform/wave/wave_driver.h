@@ -7,9 +7,10 @@
 // everything a caller sees (handles, buffer queues, notifications, format mapping);
 // a driver only moves bytes.
 //
-// A stream's Play and Capture run on the stream's own thread; its other calls run on
-// the caller's thread under the service's lock for that stream, never at the same
-// time as each other. A driver keeps whatever it shares between streams safe itself.
+// A stream's Play, Capture and Close run on the stream's own thread; Reset,
+// VolumeChanged and RateChanged on the caller's thread under the service's lock for
+// that stream, so never at the same time as each other, but while a Play or Capture
+// may be running. A driver keeps whatever it shares between streams safe itself.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "platform/kernel/debug_output.h"
 #include "platform/wave/wave_driver.h"
@@ -285,6 +286,23 @@ TEST(WaveService, ChoiceOfSoundCardDriver) {
     EXPECT_EQ(reported, c.reported);
   }
   SetDebugOutputSink(std::move(previous));
+}
+
+TEST(WaveService, TwoThreadsClosingOneHandleCloseItOnce) {
+  WaveMachine machine("null");
+  Listener listener;
+  const WAVEFORMATEX format = Pcm(8000);
+  for (int round = 0; round < 20; ++round) {
+    HWAVEOUT out = nullptr;
+    ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &format, listener.hwnd(), 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+    MMRESULT other = 0;
+    std::thread closer([&] { other = waveOutClose(out); });
+    const MMRESULT here = waveOutClose(out);
+    closer.join();
+    EXPECT_EQ(std::min(here, other), MMSYSERR_NOERROR);
+    EXPECT_EQ(std::max(here, other), MMSYSERR_INVALHANDLE);
+  }
+  listener.WaitFor(MM_WOM_CLOSE, 20);
 }
 
 }  // namespace
