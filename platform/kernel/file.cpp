@@ -99,6 +99,27 @@ long File::Write(const void* buffer, std::size_t count) {
   return static_cast<long>(done);
 }
 
+long File::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
+  if (fd_ < 0) return Fail(EBADF);
+  if (offset < 0) {
+    SetLastError(ERROR_NEGATIVE_SEEK);
+    return -static_cast<long>(ERROR_NEGATIVE_SEEK);
+  }
+  const char* bytes = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = Sys().pwrite(fd_, bytes + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done > 0) break;  // report what was written; the next write reports the error
+      return Fail(errno);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
 std::int64_t File::Seek(std::int64_t offset, int origin) {
   if (fd_ < 0) return Fail(EBADF);
   int whence = origin == FILE_BEGIN ? SEEK_SET : origin == FILE_CURRENT ? SEEK_CUR

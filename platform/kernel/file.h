@@ -56,6 +56,9 @@ class File {
   [[nodiscard]] long Read(void* buffer, std::size_t count);
   // Bytes written (all of them unless the device refused more), or -error.
   [[nodiscard]] long Write(const void* buffer, std::size_t count);
+  // Write at `offset` from the start, the file's position left where it was: one
+  // system call when the device takes it all. Bytes written, or -error.
+  [[nodiscard]] long WriteAt(std::int64_t offset, const void* buffer, std::size_t count);
   // New position from the start, or -error (ERROR_NEGATIVE_SEEK before the start).
   [[nodiscard]] std::int64_t Seek(std::int64_t offset, int origin);
   // Size in bytes, or -error.

@@ -13,7 +13,8 @@ namespace {
 int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 ssize_t RealSend(int fd, const void* buffer, size_t count, int flags) { return ::send(fd, buffer, count, flags); }
 
-constexpr SystemCalls kReal = {&RealOpen, &::close, &::read, &::write, &::lseek, &::ftruncate, &::fdatasync, &RealSend};
+constexpr SystemCalls kReal = {&RealOpen,  &::close,     &::read,      &::write, &::pwrite,
+                               &::lseek,   &::ftruncate, &::fdatasync, &RealSend};
 
 // Read by every thread that touches a file; replaced only by a test's hook.
 std::atomic<const SystemCalls*> g_calls{&kReal};

@@ -1,6 +1,6 @@
 // The system calls of the file layer and the mailslots, through one table.
 //
-// Every open, read, write, seek, truncate, flush, close and send these stand-ins make
+// Every open, read, write, positioned write, seek, truncate, flush, close and send these stand-ins make
 // goes through the table in force, so a test can put in a table whose write stops
 // half-way or whose send fails, and check that the layers above (the log, the
 // request protocol) keep their files and messages whole. Outside tests the table
@@ -18,6 +18,7 @@ struct SystemCalls {
   int (*close)(int fd);
   ssize_t (*read)(int fd, void* buffer, size_t count);
   ssize_t (*write)(int fd, const void* buffer, size_t count);
+  ssize_t (*pwrite)(int fd, const void* buffer, size_t count, off_t offset);  // leaves the position alone
   off_t (*lseek)(int fd, off_t offset, int whence);
   int (*ftruncate)(int fd, off_t length);
   int (*fdatasync)(int fd);

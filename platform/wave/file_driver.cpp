@@ -127,17 +127,16 @@ class FileOutStream final : public WaveDeviceStream {
  private:
   // Appends the bytes, then rewrites the two sizes so the file is whole after
   // every buffer (the data first: a reader never sees a size the file lacks).
+  // Two positioned writes and nothing else: the device's thread waits on them.
   MMRESULT Append(std::span<const std::uint8_t> bytes) {
-    const std::uint32_t grown = written_ + static_cast<std::uint32_t>(bytes.size());
-    const auto header = WavHeader(format_, grown);
-    if (file_.Seek(static_cast<std::int64_t>(kWavHeaderSize + written_), FILE_BEGIN) < 0) return Failed("seek", 0);
-    long n = file_.Write(bytes.data(), bytes.size());
+    const long n = file_.WriteAt(static_cast<std::int64_t>(kWavHeaderSize + written_), bytes.data(), bytes.size());
     if (n != static_cast<long>(bytes.size())) return Failed("write", n < 0 ? static_cast<DWORD>(-n) : ERROR_DISK_FULL);
-    written_ = grown;
+    written_ += static_cast<std::uint32_t>(bytes.size());
+    const auto header = WavHeader(format_, written_);
     // Both sizes in one write: the RIFF size at 4 up to the data size at 40.
     constexpr std::size_t kSizesAt = 4;
     constexpr long kSizesSpan = kWavHeaderSize - kSizesAt;
-    if (file_.Seek(kSizesAt, FILE_BEGIN) < 0 || file_.Write(header.data() + kSizesAt, kSizesSpan) != kSizesSpan) {
+    if (file_.WriteAt(kSizesAt, header.data() + kSizesAt, kSizesSpan) != kSizesSpan) {
       return Failed("write", ERROR_WRITE_FAULT);
     }
     return MMSYSERR_NOERROR;

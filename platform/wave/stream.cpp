@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -233,15 +234,16 @@ void Stream::PlayNext(Lock& lock) {
   WAVEHDR* header = queue_.front();
   const std::uint64_t generation = generation_;
   const bool reset_converter = std::exchange(converter_stale_, false);
-  std::vector<std::uint8_t> bytes(header->lpData, header->lpData + header->dwBufferLength);
+  playing_.assign(header->lpData, header->lpData + header->dwBufferLength);
   const DWORD volume = volume_;
   const DWORD rate = rate_;
   lock.unlock();
+  std::span<const std::uint8_t> bytes = playing_;
   if (converter_ != nullptr) {
     if (reset_converter) converter_->Reset();
-    std::vector<std::uint8_t> converted;
-    converter_->Convert(bytes, converted);
-    bytes.swap(converted);
+    converted_.clear();
+    converter_->Convert(playing_, converted_);
+    bytes = converted_;
   }
   auto held = device_->Play(bytes, volume, rate);
   lock.lock();

@@ -77,6 +77,10 @@ class Stream {
   UINT done_message_;
   std::unique_ptr<WaveDeviceStream> device_;
   std::unique_ptr<FormatConverter> converter_;  // used by the thread only
+  // The buffer being played, copied out of the caller's memory, and its converted
+  // form: used by the thread only, kept between buffers so playing allocates nothing.
+  std::vector<std::uint8_t> playing_;
+  std::vector<std::uint8_t> converted_;
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;

@@ -1,11 +1,12 @@
-// The file layer: creation modes, negative error results, positioning, truncation
-// and no-replace moves on real files.
+// The file layer: creation modes, negative error results, positioning, truncation,
+// positioned writes and no-replace moves on real files.
 #include "platform/kernel/file.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "platform/kernel/system_calls.h"
 #include "tests/support/test_main.h"
 
 using namespace platform;
@@ -86,6 +87,38 @@ TEST(FileLayer, ReadWriteSeekTruncateFlush) {
   auto reader = File::Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
   ASSERT_TRUE(reader);
   EXPECT_LT(reader->Write("x", 1), 0);
+}
+
+namespace {
+// A device that takes at most three bytes a call.
+ssize_t ThreeBytesAtATime(int fd, const void* buffer, size_t count, off_t offset) {
+  return RealSystemCalls().pwrite(fd, buffer, count < 3 ? count : 3, offset);
+}
+}  // namespace
+
+TEST(FileLayer, WriteAtLeavesThePositionAndFinishesShortWrites) {
+  testing_support::TempDir dir;
+  auto path = dir.path() / "data";
+  auto file = File::Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->Write("0123456789", 10), 10);
+  ASSERT_EQ(file->Seek(2, FILE_BEGIN), 2);
+  {
+    static SystemCalls short_writes = RealSystemCalls();
+    short_writes.pwrite = &ThreeBytesAtATime;
+    ScopedSystemCalls hook(short_writes);
+    EXPECT_EQ(file->WriteAt(4, "abcdefgh", 8), 8);
+  }
+  // Past the end the gap reads as zeros.
+  EXPECT_EQ(file->WriteAt(14, "Z", 1), 1);
+  EXPECT_EQ(file->WriteAt(-1, "x", 1), -static_cast<long>(ERROR_NEGATIVE_SEEK));
+  // The position is where the seek left it.
+  char buf[4] = {};
+  EXPECT_EQ(file->Read(buf, 3), 3);
+  EXPECT_STREQ(buf, "23a");
+  EXPECT_EQ(file->close(), ERROR_SUCCESS);
+  EXPECT_EQ(Get(path), std::string("0123abcdefgh\0\0Z", 15));
+  EXPECT_EQ(file->WriteAt(0, "x", 1), -static_cast<long>(ERROR_INVALID_HANDLE));
 }
 
 TEST(FileLayer, MoveReplacesOnlyWhenAsked) {

@@ -190,7 +190,7 @@ TEST(WaveFileDriver, AWriteThatFailsEndsTheStreamWithItsError) {
   HWAVEOUT out = nullptr;
   ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &format, listener.hwnd(), 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
   static SystemCalls full = RealSystemCalls();
-  full.write = [](int, const void*, size_t) -> ssize_t {
+  full.pwrite = [](int, const void*, size_t, off_t) -> ssize_t {
     errno = ENOSPC;
     return -1;
   };
