@@ -295,6 +295,10 @@ class Runtime {
   void Reset();
 
   std::vector<Handler> handlers;
+  // (Lock held.) Returns once the handler call that the event thread has under way,
+  // if any, has returned: a handler removed from `handlers` may still be running
+  // until then. Nothing to wait for on the event thread itself.
+  void AwaitRunningHandlers();
   DX_UIO uio{};
   bool capture = true;
 
@@ -311,6 +315,10 @@ class Runtime {
   std::condition_variable timer_cv_;
   std::deque<Event> events_;
   std::condition_variable event_cv_;
+  std::thread::id event_thread_;
+  bool dispatching_ = false;        // the event thread is in handler calls
+  std::uint64_t dispatches_ = 0;    // handler calls begun
+  std::condition_variable_any dispatch_done_;
   std::map<int, std::unique_ptr<Device>> devices_;
   int next_handle_ = 1;
   int next_slot_ = 0;
