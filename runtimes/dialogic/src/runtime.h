@@ -350,9 +350,21 @@ void StartControlSocket();
 void Finish(Voice* v, long termmsk, SimTime at);
 // The dial string has been sent: the far end and call progress take over.
 void DialDone(Voice* v, std::uint64_t id, SimTime at);
-int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
-            unsigned short mode, DV_DIGIT* digits, const char* dial, const TN_GEN* tone,
-            int hook, const DX_CAP* cap = nullptr);
+// What starts one operation: its kind (TDX_*), mode (EV_ASYNC / EV_SYNC and format
+// bits), and what the kind reads; callers name the fields they give.
+struct OpRequest {
+  int kind = 0;
+  unsigned short mode = 0;
+  DV_TPT* tpt = nullptr;          // termination conditions
+  DX_IOTT* iott = nullptr;        // play / record: the data
+  const DX_XPB* xpb = nullptr;    // play / record: the format, else from the mode
+  DV_DIGIT* digits = nullptr;     // get digits: where they go
+  const char* dial = nullptr;     // dial / call progress: the dial string
+  const DX_CAP* cap = nullptr;    // call progress: its parameters
+  const TN_GEN* tone = nullptr;   // play tone
+  int hook = 0;                   // set hook: the new state
+};
+int StartOp(Device* d, const OpRequest& request);
 int StopOp(Device* d, bool sync);
 void OnDigit(Line* line, char digit, char type);
 void OnLoopDrop(Line* line);
