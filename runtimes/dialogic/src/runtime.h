@@ -337,6 +337,8 @@ int Fail(Device* d, long err);
 const char* ErrorText(long err);
 
 // Helpers of the far end (farend.cpp), lock held.
+// Runs one far-end text command; the reply, "OK ..." or "ERR ..." (farend_commands.cpp).
+std::string ExecuteFarEndCommand(Runtime& rt, const std::string& text);
 std::string CaptureDir(Line* line);
 void CaptureLog(Line* line, const std::string& text);
 // Writes audio the caller hears as the line's next capture, NNNN-<kind>.wav (16-bit
