@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "farend.h"
+#include "platform/riff/riff_chunks.h"
 #include "runtimes/dialogic/src/runtime.h"
-#include "runtimes/dialogic/src/wavefile.h"
 
 namespace dlgsim {
 namespace {
@@ -224,26 +224,22 @@ std::string Speak(const LineCommand& c) {
   std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   long rate = a.Num("rate", 8000);
   if (data.size() >= 12 && std::memcmp(data.data(), "RIFF", 4) == 0) {
-    // The data chunk of a WAVE file, at its own byte rate.
-    std::size_t pos = 12;
-    bool found = false;
-    while (pos + 8 <= data.size()) {
-      std::uint32_t size = data[pos + 4] | (data[pos + 5] << 8) | (data[pos + 6] << 16) |
-                           (static_cast<std::uint32_t>(data[pos + 7]) << 24);
-      if (std::memcmp(&data[pos], "fmt ", 4) == 0 && size >= 12 && pos + 20 <= data.size())
-        rate = data[pos + 16] | (data[pos + 17] << 8) | (data[pos + 18] << 16) |
-               (static_cast<long>(data[pos + 19]) << 24);
-      if (std::memcmp(&data[pos], "data", 4) == 0) {
-        std::size_t end = std::min<std::size_t>(data.size(), pos + 8 + size);
-        data = std::vector<std::uint8_t>(data.begin() + static_cast<long>(pos) + 8,
-                                         data.begin() + static_cast<long>(end));
-        found = true;
-        break;
-      }
-      // In 64 bits: a size near 4 GiB would wrap a 32-bit sum to 0 and never move on.
-      pos += 8 + std::size_t{size} + (size & 1);
-    }
-    if (!found) return "ERR no data chunk in " + a.words[2];
+    // The data chunk of a WAVE file, at the byte rate of a "fmt " chunk before it.
+    auto read_at = [&data](std::int64_t at, std::uint8_t* buffer, std::size_t count) -> std::int64_t {
+      const auto from = static_cast<std::size_t>(at);
+      const std::size_t n = from < data.size() ? std::min(count, data.size() - from) : 0;
+      std::copy_n(data.begin() + static_cast<long>(from), n, buffer);
+      return static_cast<std::int64_t>(n);
+    };
+    const auto size = static_cast<std::int64_t>(data.size());
+    auto chunk = platform::riff::FindChunk(read_at, 12, size, platform::riff::kData);
+    if (!chunk) return "ERR no data chunk in " + a.words[2];
+    auto fmt = platform::riff::FindChunk(read_at, 12, chunk->dataStart - 8, platform::riff::kFmt);
+    if (fmt && fmt->size >= 12 && fmt->dataStart + 12 <= size)
+      rate = static_cast<long>(platform::riff::Get32(&data[static_cast<std::size_t>(fmt->dataStart) + 8]));
+    const auto end = static_cast<std::size_t>(std::min(size, chunk->dataStart + chunk->size));
+    data = std::vector<std::uint8_t>(data.begin() + static_cast<long>(chunk->dataStart),
+                                     data.begin() + static_cast<long>(end));
   }
   if (rate <= 0) return "ERR bad rate";
   const SimTime at = c.at;
