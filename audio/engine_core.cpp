@@ -7,6 +7,7 @@
 #include "audio/device_errors.h"
 #include "audio/engine_state.h"
 #include "audio/playback_settings.h"
+#include "audio/wave_codecs.h"
 #include "audio/wave_format.h"
 #include "common/log.h"
 #include "common/readprof.h"
@@ -165,7 +166,7 @@ unsigned WaveInit() {
     ErrorBox(30002, "Not enough memory for WAVE file i/o buffer");
     return 30002;
   }
-  engine::InstallCodecs();
+  InstallWaveCodecs();
   engine::ProbeDevices();
   return 0;
 }

@@ -54,9 +54,6 @@ struct State {
 
 State& S();
 
-// Installs G.711 and OKI ADPCM in the wave service (audio/wave_codecs.h).
-void InstallCodecs();
-
 // 30000-range errors: a message box, and the stream's status.
 void SystemError(int code, const char* text);
 // A device call that failed mid-stream: reported through the stream's control as

@@ -3,13 +3,9 @@
 // the mapper like PCM. The engine installs them once at its start.
 #pragma once
 
-#include <cstdint>
+#include "audio/wave_format.h"  // the tags kWaveTagAlaw, kWaveTagMulaw, kWaveTagOkiAdpcm
 
 namespace audio {
-
-inline constexpr std::uint16_t kWaveTagAlaw = 6;
-inline constexpr std::uint16_t kWaveTagMulaw = 7;
-inline constexpr std::uint16_t kWaveTagOkiAdpcm = 0x17;
 
 // Installs the three codecs (again: replaces them).
 void InstallWaveCodecs();

@@ -20,6 +20,7 @@ inline constexpr int kErrInvalidWaveFileType = 20999;  // "Invalid Wave FileType
 inline constexpr unsigned kFileErrNotFound = 257;
 inline constexpr unsigned kFileErrOutOfMemory = 258;
 inline constexpr unsigned kFileErrCannotOpen = 259;
+inline constexpr unsigned kFileErrCannotClose = 260;
 inline constexpr unsigned kFileErrCannotRead = 261;
 inline constexpr unsigned kFileErrCannotWrite = 262;
 inline constexpr unsigned kFileErrCannotSeek = 263;

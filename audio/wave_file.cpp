@@ -11,25 +11,18 @@
 #include <limits>
 #include <utility>
 
+#include "platform/riff/riff_chunks.h"
+
 namespace audio {
 
 namespace {
 
-constexpr uint32_t FourCC(const char (&id)[5]) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(id[0])) |
-         static_cast<uint32_t>(static_cast<uint8_t>(id[1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(id[2])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(id[3])) << 24;
-}
-
-constexpr uint32_t kRiff = FourCC("RIFF");
-constexpr uint32_t kWave = FourCC("WAVE");
-constexpr uint32_t kFmt = FourCC("fmt ");
-constexpr uint32_t kData = FourCC("data");
-
-uint32_t Get32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+using platform::riff::FourCC;
+using platform::riff::Get32;
+using platform::riff::kData;
+using platform::riff::kFmt;
+using platform::riff::kRiff;
+using platform::riff::kWave;
 
 void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -71,35 +64,29 @@ size_t WriteAll(const WaveFileOps& ops, int fd, const uint8_t* bytes, size_t cou
   return done;
 }
 
-struct Chunk {
-  uint32_t size = 0;
-  int64_t dataStart = 0;  // first byte after the chunk header (after the form type for RIFF)
-  int64_t End() const { return dataStart + size + (size & 1); }
-};
+using platform::riff::Chunk;
 
-// Searches the chunks in [from, end) for id; for a RIFF chunk the form type must match
-// too. Returns the chunk, or the file layer code: 265 when the search runs out of
-// chunks (or of file), 261 or 263 when reading fails.
+// Searches the chunks in [from, end) for id (and a RIFF chunk's form type). Returns
+// the chunk, or the file layer code: 265 when the search runs out of chunks (or of
+// file), 261 or 263 when reading fails.
 std::expected<Chunk, unsigned> FindChunk(const WaveFileOps& ops, int fd, int64_t from, int64_t end,
                                          uint32_t id, uint32_t formType = 0) {
-  int64_t position = from;
-  while (position + 8 <= end) {
-    uint8_t header[12];
-    const size_t want = id == kRiff ? 12 : 8;
-    const int64_t got = ReadAt(ops, fd, position, header, want);
-    if (got < 0) return std::unexpected(static_cast<unsigned>(-got));
-    if (got < static_cast<int64_t>(want)) break;
-    Chunk chunk{Get32(header + 4), position + 8};
-    if (Get32(header) == id && (id != kRiff || Get32(header + 8) == formType)) {
-      if (id == kRiff) {
-        chunk.size -= std::min<uint32_t>(chunk.size, 4);
-        chunk.dataStart += 4;
-      }
-      return chunk;
-    }
-    position = chunk.End();
+  auto read_at = [&](int64_t offset, uint8_t* buffer, size_t count) { return ReadAt(ops, fd, offset, buffer, count); };
+  auto chunk = platform::riff::FindChunk(read_at, from, end, id, formType);
+  if (!chunk) {
+    if (chunk.error() == platform::riff::kChunkNotFound) return std::unexpected(kFileErrChunkNotFound);
+    return std::unexpected(static_cast<unsigned>(-chunk.error()));
   }
-  return std::unexpected(kFileErrChunkNotFound);
+  return *chunk;
+}
+
+// Closes the file when the object owns it; forgets it either way. 0 or the file
+// layer code of a failed close.
+unsigned CloseOwned(const WaveFileOps* ops, int& fd, bool& owned) {
+  const bool failed = owned && fd >= 0 && ops->close(fd) != 0;
+  fd = -1;
+  owned = false;
+  return failed ? kFileErrCannotClose : 0;
 }
 
 constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max() / 2;
@@ -184,11 +171,7 @@ WaveReader& WaveReader::operator=(WaveReader&& other) noexcept {
 WaveReader::~WaveReader() { (void)Close(); }
 
 unsigned WaveReader::Close() {
-  unsigned result = 0;
-  if (owned_ && fd_ >= 0 && ops_->close(fd_) != 0) result = 260;  // cannot close
-  fd_ = -1;
-  owned_ = false;
-  return result;
+  return CloseOwned(ops_, fd_, owned_);
 }
 
 int WaveReader::Read(std::span<uint8_t> buffer, size_t& got, bool& end) {
@@ -258,11 +241,7 @@ WaveWriter& WaveWriter::operator=(WaveWriter&& other) noexcept {
 WaveWriter::~WaveWriter() { (void)Close(); }
 
 unsigned WaveWriter::Close() {
-  unsigned result = 0;
-  if (owned_ && fd_ >= 0 && ops_->close(fd_) != 0) result = 260;  // cannot close
-  fd_ = -1;
-  owned_ = false;
-  return result;
+  return CloseOwned(ops_, fd_, owned_);
 }
 
 long WaveWriter::WriteHeader(uint64_t fileLength) {

@@ -25,10 +25,11 @@
 #include <cstdint>
 #include <string>
 
+#include "channels/file_region.h"
+
 namespace qrvlx {
 
 class LineOwner;
-struct FileRegion;  // phrases/phrase_player.h: 12-byte file region, list ends at offset -1
 
 // A 16-bit status: 0 success, otherwise the error number (already reported).
 using Status = std::uint16_t;

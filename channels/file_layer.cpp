@@ -1,16 +1,12 @@
-// Per-line file access through the operating system or the Dialogic runtime.
+// Per-line file access through the operating system or a back end's runtime.
 #include "channels/file_layer.h"
 
-#include <fcntl.h>
-
+#include <atomic>
 #include <map>
 #include <mutex>
 
 #include "channels/scchan.h"
 #include "platform/kernel/file.h"
-#ifdef QRVLX_HAVE_BINDING
-#include "runtimes/dialogic/include/dxxxlib.h"
-#endif
 
 namespace qrvlx {
 
@@ -20,6 +16,8 @@ namespace {
 // the File object stays here until it is closed.
 std::mutex g_mutex;
 std::map<long, platform::File> g_files;
+// Provided at start-up; event threads read it when their operations close files.
+std::atomic<const RuntimeFileLayer*> g_runtime{nullptr};
 
 platform::File* Find(long handle) {
   auto it = g_files.find(handle);
@@ -28,12 +26,14 @@ platform::File* Find(long handle) {
 
 bool UseOs(int line) {
   const ScChan* c = Chan(line);
-#ifdef QRVLX_HAVE_BINDING
-  return c == nullptr || c->UseOsFiles != 0;
-#else
-  (void)c;
-  return true;
-#endif
+  return c == nullptr || c->UseOsFiles != 0 || g_runtime.load() == nullptr;
+}
+
+// The runtime's call for a handle the operating-system layer does not hold.
+template <typename Call>
+long OnRuntime(Call call) {
+  const RuntimeFileLayer* runtime = g_runtime.load();
+  return runtime != nullptr ? call(*runtime) : -static_cast<long>(platform::ERROR_INVALID_HANDLE);
 }
 
 platform::DWORD Access(int mode) {
@@ -53,15 +53,9 @@ platform::DWORD Share(int mode) {
   }
 }
 
-#ifdef QRVLX_HAVE_BINDING
-int RuntimeFlags(int mode) {
-  int flags = (mode & 3) == kFileWrite ? O_WRONLY : (mode & 3) == kFileReadWrite ? O_RDWR : O_RDONLY;
-  return flags;
-}
-long RuntimeResult(int result) { return result >= 0 ? result : -static_cast<long>(dx_fileerrno()); }
-#endif
-
 }  // namespace
+
+void ProvideRuntimeFileLayer(const RuntimeFileLayer* layer) { g_runtime.store(layer); }
 
 long OsFileOpen(const char* path, int mode, bool create) {
   auto file = platform::File::Open(path, Access(mode) | (create ? platform::GENERIC_WRITE : 0), Share(mode),
@@ -88,20 +82,12 @@ long OsFileClose(long handle) {
 
 long LineFileOpen(int line, const char* path, int mode) {
   if (UseOs(line)) return OsFileOpen(path, mode, false);
-#ifdef QRVLX_HAVE_BINDING
-  return RuntimeResult(dx_fileopen(path, RuntimeFlags(mode), 0600));
-#else
-  return OsFileOpen(path, mode, false);
-#endif
+  return g_runtime.load()->open(path, mode, false);
 }
 
 long LineFileCreate(int line, const char* path, int mode) {
   if (UseOs(line)) return OsFileOpen(path, mode, true);
-#ifdef QRVLX_HAVE_BINDING
-  return RuntimeResult(dx_fileopen(path, RuntimeFlags(mode) | O_CREAT | O_TRUNC, 0600));
-#else
-  return OsFileOpen(path, mode, true);
-#endif
+  return g_runtime.load()->open(path, mode, true);
 }
 
 long LineFileClose(int line, long handle) {
@@ -111,11 +97,7 @@ long LineFileClose(int line, long handle) {
   (void)line;
   {
     std::lock_guard lock(g_mutex);
-    if (Find(handle) == nullptr) {
-#ifdef QRVLX_HAVE_BINDING
-      return RuntimeResult(dx_fileclose(static_cast<int>(handle)));
-#endif
-    }
+    if (Find(handle) == nullptr) return OnRuntime([&](const RuntimeFileLayer& r) { return r.close(handle); });
   }
   return OsFileClose(handle);
 }
@@ -126,11 +108,7 @@ long LineFileRead(int line, long handle, void* buffer, std::size_t count) {
     if (platform::File* f = Find(handle)) return f->Read(buffer, count);
   }
   (void)line;
-#ifdef QRVLX_HAVE_BINDING
-  return RuntimeResult(dx_fileread(static_cast<int>(handle), buffer, static_cast<unsigned>(count)));
-#else
-  return -static_cast<long>(platform::ERROR_INVALID_HANDLE);
-#endif
+  return OnRuntime([&](const RuntimeFileLayer& r) { return r.read(handle, buffer, count); });
 }
 
 long LineFileWrite(int line, long handle, const void* buffer, std::size_t count) {
@@ -139,11 +117,7 @@ long LineFileWrite(int line, long handle, const void* buffer, std::size_t count)
     if (platform::File* f = Find(handle)) return f->Write(buffer, count);
   }
   (void)line;
-#ifdef QRVLX_HAVE_BINDING
-  return RuntimeResult(dx_filewrite(static_cast<int>(handle), buffer, static_cast<unsigned>(count)));
-#else
-  return -static_cast<long>(platform::ERROR_INVALID_HANDLE);
-#endif
+  return OnRuntime([&](const RuntimeFileLayer& r) { return r.write(handle, buffer, count); });
 }
 
 long LineFileSeek(int line, long handle, long offset, int origin) {
@@ -152,11 +126,7 @@ long LineFileSeek(int line, long handle, long offset, int origin) {
     if (platform::File* f = Find(handle)) return static_cast<long>(f->Seek(offset, origin));
   }
   (void)line;
-#ifdef QRVLX_HAVE_BINDING
-  return RuntimeResult(static_cast<int>(dx_fileseek(static_cast<int>(handle), offset, origin)));
-#else
-  return -static_cast<long>(platform::ERROR_INVALID_HANDLE);
-#endif
+  return OnRuntime([&](const RuntimeFileLayer& r) { return r.seek(handle, offset, origin); });
 }
 
 long LineFileTruncate(int line, long handle) {
@@ -169,13 +139,7 @@ long LineFileTruncate(int line, long handle) {
     }
   }
   (void)line;
-#ifdef QRVLX_HAVE_BINDING
-  const long pos = static_cast<long>(dx_fileseek(static_cast<int>(handle), 0, SEEK_CUR));
-  if (pos < 0) return RuntimeResult(-1);
-  return RuntimeResult(dx_filechsize(static_cast<int>(handle), pos));
-#else
-  return -static_cast<long>(platform::ERROR_INVALID_HANDLE);
-#endif
+  return OnRuntime([&](const RuntimeFileLayer& r) { return r.truncate(handle); });
 }
 
 long LineFileFlush(int line, long handle) {
@@ -188,11 +152,7 @@ long LineFileFlush(int line, long handle) {
     }
   }
   (void)line;
-#ifdef QRVLX_HAVE_BINDING
-  return RuntimeResult(dx_filecommit(static_cast<int>(handle)));
-#else
-  return -static_cast<long>(platform::ERROR_INVALID_HANDLE);
-#endif
+  return OnRuntime([&](const RuntimeFileLayer& r) { return r.flush(handle); });
 }
 
 }  // namespace qrvlx

@@ -1,7 +1,8 @@
 // Per-line file access: voice files are opened through the operating system or
-// through the Dialogic runtime's file calls, chosen per call by the line's
-// UseOsFiles. Both kinds of handle are Linux file descriptors, so either can be put
-// in a transfer list.
+// through the file calls of the back end's runtime (the layer it provides), chosen
+// per call by the line's UseOsFiles; with no runtime layer provided every line uses
+// the operating system's. Both kinds of handle are Linux file descriptors, so either
+// can be put in a transfer list.
 //
 // Open modes are one number: the low two bits select access (0 read, 1 write, 2 read
 // and write); bits 4 to 6 select sharing (0x20 others may read, 0x30 others may
@@ -38,6 +39,20 @@ long LineFileClose(int line, long handle);
 [[nodiscard]] long LineFileTruncate(int line, long handle);
 // Forces the data out; the operating-system layer returns the current position.
 [[nodiscard]] long LineFileFlush(int line, long handle);
+
+// A back end's runtime file calls, each with the results described above. Handles
+// that the operating-system layer does not hold go to them.
+struct RuntimeFileLayer {
+  long (*open)(const char* path, int mode, bool create);  // create: create or empty
+  long (*close)(long handle);
+  long (*read)(long handle, void* buffer, std::size_t count);
+  long (*write)(long handle, const void* buffer, std::size_t count);
+  long (*seek)(long handle, long offset, int origin);
+  long (*truncate)(long handle);  // at the current position
+  long (*flush)(long handle);
+};
+// Installs the runtime layer (it must outlive its use); nullptr removes it.
+void ProvideRuntimeFileLayer(const RuntimeFileLayer* layer);
 
 // The operating-system layer on its own (used when no line decides).
 [[nodiscard]] long OsFileOpen(const char* path, int mode, bool create);

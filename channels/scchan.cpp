@@ -13,9 +13,7 @@
 #include "common/log.h"
 #include "common/readprof.h"
 #include "config/device_map.h"
-#ifdef QRVLX_HAVE_BINDING
 #include "runtimes/dialogic/include/srllib.h"
-#endif
 
 namespace qrvlx {
 
@@ -99,13 +97,7 @@ bool DialAlloc() {
     return true;
   }
   int boards = 0;
-#ifdef QRVLX_HAVE_BINDING
-  const bool counted = sr_getboardcnt("Voice", &boards) != -1;
-#else
-  const bool counted = false;
-#endif
-  (void)boards;
-  if (!counted) {
+  if (sr_getboardcnt("Voice", &boards) == -1) {
     NrScChannels = 0;
     SetDxApi(kWaveApiName, 0);
     return false;

@@ -10,8 +10,11 @@
 
 namespace dialogic {
 
-// Puts this back end's operations into the "Win32", "IPLink" and "Undefined" tables.
+// Puts this back end's operations into the "Win32", "IPLink" and "Undefined" tables,
+// and its runtime's file calls under the channel layer's files.
 void ProvideDialogicOperations();
+// The runtime file layer alone (runtime_files.cpp).
+void ProvideRuntimeFiles();
 
 // 42 and 43: take and release a board line (locks, record, devices, async slot).
 qrvlx::Status Assign(qrvlx::LineOwner* control, int line);

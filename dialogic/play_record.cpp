@@ -9,6 +9,7 @@
 
 #include "audio/wave_file.h"
 #include "audio/wave_format.h"
+#include "channels/file_errors.h"
 #include "channels/file_layer.h"
 #include "channels/line_checks.h"
 #include "channels/line_owner.h"
@@ -44,7 +45,7 @@ void CloseIf(int line, int handle, bool close) {
 }
 
 // The file-error text of a negated error number from the file layer.
-std::string OpenErrorText(long result) { return FileErrorText(static_cast<int>(-result)); }
+std::string OpenErrorText(long result) { return qrvlx::FileErrorText(static_cast<int>(-result)); }
 
 }  // namespace
 

@@ -75,6 +75,7 @@ void ProvideDialogicOperations() {
   qrvlx::ProvideOperations(iplink);
 
   qrvlx::SetRuntimeErrorText(RuntimeErrorText);
+  ProvideRuntimeFiles();
 }
 
 }  // namespace dialogic

@@ -14,9 +14,7 @@
 #include "config/device_map.h"
 #include "linectl/instance.h"
 #include "linectl/qrvlx_ctrl.h"
-#ifdef QRVLX_HAVE_BINDING
 #include "common/binding/dialapi.h"
-#endif
 
 namespace qrvlx {
 
@@ -168,11 +166,9 @@ void CQrvlxCtrl::WriteLineOpen(bool value) {
 void CQrvlxCtrl::WriteLog(int value) {
   log_ = static_cast<std::int16_t>(g_Control.LogForce != 0 ? 2 : value);
   ScChan* c = Chan(Line());
-#ifdef QRVLX_HAVE_BINDING
   if (c == nullptr || c->TelephonyType != kTelephonyTapi) {
     DialAPISetTraceFlags(log_ == 0 ? 0 : log_ == 1 ? kDialTraceResults | kDialTraceEvents : kDialTraceAll);
   }
-#endif
   if (log_ != 0) {
     if (c != nullptr) c->LogLevel = log_;
     LogPrintf("@P Log[%d]=%d\n", Line(), log_);

@@ -10,34 +10,27 @@
 #include <string>
 
 #include "audio/sound_card.h"
-#include "audio/wave_line.h"
 #include "channels/dxapi.h"
 #include "channels/line_owner.h"
 #include "channels/scchan.h"
 #include "channels/term_event.h"
+#include "common/binding/dialapi.h"
+#include "common/binding/runtime_files.h"
 #include "common/depdump.h"
 #include "common/log.h"
 #include "common/readprof.h"
 #include "common/strsave.h"
+#include "config/board_scan.h"
 #include "config/device_config.h"
 #include "config/device_dump.h"
 #include "config/device_map.h"
 #include "config/tone_section.h"
+#include "linectl/back_ends.h"
 #include "linectl/qrvlx_ctrl.h"
 #include "linectl/voice_actions.h"
+#include "phrases/prompt_files.h"
 #include "platform/kernel/shared_memory.h"
 #include "platform/window/window.h"
-#ifdef QRVLX_HAVE_PHRASES
-#include "phrases/prompt_files.h"
-#endif
-#ifdef QRVLX_HAVE_BINDING
-#include "common/binding/dialapi.h"
-#include "common/binding/runtime_files.h"
-#include "config/board_scan.h"
-#endif
-#ifdef QRVLX_HAVE_DIALOGIC
-#include "dialogic/dialogic.h"
-#endif
 
 namespace qrvlx {
 
@@ -69,18 +62,13 @@ void StartProcess(platform::HWND window, LineOwner* control) {
   asctime_r(&local, stamp);
   LogPrintf("Logging begins at %s", stamp);
 
-#ifdef QRVLX_HAVE_DIALOGIC
-  dialogic::ProvideDialogicOperations();
-#endif
-  audio::ProvideWaveOperations(&SoundCardOwner);
+  ProvideBackEnds();
   const bool allocated = DialAlloc();
 
   OtherSettingsHooks hooks;
   hooks.read_tones = &config::ReadTones;
   hooks.read_device_map = &config::ReadDeviceMap;
-#ifdef QRVLX_HAVE_PHRASES
   hooks.prompt_file = &qrvlx::IpfSettingsHandler;
-#endif
   ReadOtherSettings(hooks);
   (void)audio::WaveInit();  // a failure has shown its error box; the methods then find no device
   voice::InstallSoundCardEngine();
@@ -93,28 +81,22 @@ void StartProcess(platform::HWND window, LineOwner* control) {
     LogPuts("Dumping Init information.\n");
     DumpControlSettings();
     DumpVoiceSettings();
-#ifdef QRVLX_HAVE_PHRASES
     qrvlx::IpfDumpToLog();
-#endif
     config::DumpTones();
     config::DumpDeviceMap();
     LogSysInfo();
     // The runtime's libraries where the binding loads them, then this module; file
     // time and path only, and an empty line after each dump.
-#ifdef QRVLX_HAVE_BINDING
     for (const char* lib : {"libSRLmt.DLL", "libDXXmt.DLL", "libDTImt.DLL", "libFaxmt.DLL", "mnti.DLL"}) {
       DumpDependencies(DialAPIRuntimePath(lib).c_str(), false, false, true, true);
       LogPuts("\n");
     }
-#endif
     DumpDependencies(OwnModulePath(), false, false, true, true);
     LogPuts("\n");
   }
 
   int scanned = 0;
-#ifdef QRVLX_HAVE_BINDING
   if (allocated && !DialetteConnected() && config::TheDeviceMap().Empty()) scanned = config::DxScanForBoards();
-#endif
   ChooseStartupBackEnds(allocated, scanned, nullptr);
 }
 
@@ -125,9 +107,7 @@ void StopProcess() {
     LogPuts("=========================================================================\n");
   }
   SetDialetteConnected(false);
-#ifdef QRVLX_HAVE_PHRASES
   qrvlx::IpfReleaseAll();
-#endif
   config::FreeTones();
   audio::WaveShutdown();
   DialDeAlloc();

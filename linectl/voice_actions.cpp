@@ -3,18 +3,14 @@
 
 #include <cstdio>
 
+#include "channels/file_errors.h"
 #include "channels/file_layer.h"
 #include "channels/line_owner.h"
 #include "channels/scchan.h"
 #include "channels/term_event.h"
 #include "common/log.h"
 #include "linectl/voice_args.h"
-#ifdef QRVLX_HAVE_DIALOGIC
-#include "dialogic/error_texts.h"
-#endif
-#ifdef QRVLX_HAVE_PHRASES
 #include "phrases/phrase_line.h"
-#endif
 
 namespace qrvlx::voice {
 
@@ -52,16 +48,7 @@ const DxApi& LineApi(int line) {
   return c != nullptr ? c->DxApi : GetDxApiTable(kUndefinedApiName);
 }
 
-std::string FileOpenErrorText(long result) {
-  const int error = static_cast<int>(-result);
-#ifdef QRVLX_HAVE_DIALOGIC
-  return dialogic::FileErrorText(error);
-#else
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%d (Unknown DOS error)", error);
-  return buf;
-#endif
-}
+std::string FileOpenErrorText(long result) { return FileErrorText(static_cast<int>(-result)); }
 
 Status PlayFileAction(LineOwner* control, int line, const std::string& file, int fileType, int stopSelect,
                       const std::string& stopTones, long skipSecs, long offset) {
@@ -151,14 +138,7 @@ Status GetDigitsAction(LineOwner* control, int line, int maxDigits, int maxSecs,
 Status PlayPhraseAction(LineOwner* control, int line, const std::string& phrase, int stopSelect,
                         const std::string& stopTones, int voxFileType) {
   if (phrase.empty()) return 0;
-#ifdef QRVLX_HAVE_PHRASES
   return PlayPhraseOnLine(control, line, phrase.c_str(), stopSelect, stopTones.c_str(), voxFileType);
-#else
-  (void)stopSelect;
-  (void)stopTones;
-  (void)voxFileType;
-  return NotSupportedError(control, line);
-#endif
 }
 
 }  // namespace qrvlx::voice

@@ -10,21 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "channels/file_region.h"
 #include "phrases/phrase_element.h"
 
 namespace qrvlx {
 
 class PromptFileRegistry;
-
-// One entry of the list handed to PlayFileList (12 bytes). The list ends with an
-// entry whose offset is -1.
-struct FileRegion {
-  std::uint16_t kind = 0;
-  std::uint16_t handle = 0;
-  std::int32_t offset = 0;
-  std::int32_t length = 0;
-};
-static_assert(sizeof(FileRegion) == 12);
 
 // The line's phrase buffer holds 128 regions; one is the terminator.
 inline constexpr std::size_t kPhraseBufferEntries = 128;

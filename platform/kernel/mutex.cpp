@@ -3,8 +3,11 @@
 
 #include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <new>
 #include <utility>
 
 namespace platform {
@@ -12,17 +15,47 @@ namespace {
 
 constexpr std::string_view kKind = "mutex";
 
-pthread_mutex_t* MutexIn(const SharedMemory& memory) {
-  return static_cast<pthread_mutex_t*>(memory.data());
-}
+// What the shared memory holds: the lock, and which thread owns it how many times.
+// The owner is kept beside the lock so that a release by a thread that does not own
+// it is refused here and never reaches pthread_mutex_unlock. `owner` is read by any
+// thread (lock-free, hence valid across processes); `levels` only by the owner.
+struct SharedMutex {
+  pthread_mutex_t lock;
+  std::atomic<pid_t> owner;  // thread id of the owner, 0 when free
+  int levels;
+
+  bool OwnedByCaller() const { return owner.load() == gettid(); }
+  // After a successful lock: one more level for the owner, or a new owner.
+  void Taken() {
+    if (OwnedByCaller()) {
+      ++levels;
+    } else {
+      TakenOver();
+    }
+  }
+  // A free mutex, or one whose owner died (its levels died with it, and a new thread
+  // may carry its number).
+  void TakenOver() {
+    owner.store(gettid());
+    levels = 1;
+  }
+  // Before unlocking: the owner gives up one level, the last one frees it.
+  void Giving() {
+    if (--levels == 0) owner.store(0);
+  }
+};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+SharedMutex& MutexIn(const SharedMemory& memory) { return *static_cast<SharedMutex*>(memory.data()); }
 
 void InitialiseMutex(void* data) {
+  auto* shared = new (data) SharedMutex{};
   pthread_mutexattr_t attr;
   pthread_mutexattr_init(&attr);
   pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
   pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
   pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(static_cast<pthread_mutex_t*>(data), &attr);
+  pthread_mutex_init(&shared->lock, &attr);
   pthread_mutexattr_destroy(&attr);
 }
 
@@ -45,11 +78,13 @@ Mutex& Mutex::operator=(Mutex&& other) noexcept {
 std::expected<Mutex, DWORD> Mutex::Create(std::string_view name, bool initial_owner) {
   bool owned = false;
   auto memory = SharedMemory::Create(
-      name, sizeof(pthread_mutex_t),
+      name, sizeof(SharedMutex),
       [&](void* data) {
         InitialiseMutex(data);
         // Taken before the gate opens, so no other process can come first.
-        if (initial_owner) owned = pthread_mutex_lock(static_cast<pthread_mutex_t*>(data)) == 0;
+        auto& shared = *static_cast<SharedMutex*>(data);
+        owned = initial_owner && pthread_mutex_lock(&shared.lock) == 0;
+        if (owned) shared.Taken();
       },
       kKind);
   if (!memory) return std::unexpected(memory.error());
@@ -62,7 +97,7 @@ std::expected<Mutex, DWORD> Mutex::Create(std::string_view name, bool initial_ow
 }
 
 std::expected<Mutex, DWORD> Mutex::Open(std::string_view name) {
-  auto memory = SharedMemory::Open(name, sizeof(pthread_mutex_t), kKind);
+  auto memory = SharedMemory::Open(name, sizeof(SharedMutex), kKind);
   if (!memory) return std::unexpected(memory.error());
   Mutex mutex;
   mutex.memory_ = std::move(*memory);
@@ -77,7 +112,8 @@ DWORD Mutex::Wait(DWORD timeout_ms) {
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }
-  pthread_mutex_t* m = MutexIn(memory_);
+  SharedMutex& shared = MutexIn(memory_);
+  pthread_mutex_t* m = &shared.lock;
   int rc;
   if (timeout_ms == INFINITE) {
     rc = pthread_mutex_lock(m);
@@ -96,11 +132,13 @@ DWORD Mutex::Wait(DWORD timeout_ms) {
   }
   switch (rc) {
     case 0:
+      shared.Taken();
       ++holds_;
       return WAIT_OBJECT_0;
     case EOWNERDEAD:
       // The owner died holding it: ours now, reported as abandoned.
       pthread_mutex_consistent(m);
+      shared.TakenOver();
       ++holds_;
       return WAIT_ABANDONED;
     case EBUSY:
@@ -117,7 +155,13 @@ bool Mutex::Release() {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  int rc = pthread_mutex_unlock(MutexIn(memory_));
+  SharedMutex& shared = MutexIn(memory_);
+  if (!shared.OwnedByCaller()) {
+    SetLastError(ERROR_NOT_OWNER);
+    return false;
+  }
+  shared.Giving();
+  int rc = pthread_mutex_unlock(&shared.lock);
   if (rc != 0) {
     SetLastError(rc == EPERM ? ERROR_NOT_OWNER : ErrorFromErrno(rc));
     return false;

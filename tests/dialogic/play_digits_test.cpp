@@ -21,53 +21,21 @@
 #include "dialogic_fixture.h"
 #include "phrases/phrase_player.h"
 #include "tests/support/test_main.h"
+#include "tests/support/wave_bytes.h"
 
 namespace dialogic_test {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using testing_support::Bytes;
+using testing_support::DataChunk;
+using testing_support::Read;
+using testing_support::Wave;
+using testing_support::Write;
 
 Bytes Pattern(std::size_t n) {
   Bytes b(n);
   for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>((i * 7 + 3) & 0xFF);
   return b;
-}
-
-void Write(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes Read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// A PCM WAVE file, 8 bits mono, at the rate.
-Bytes Wave(const Bytes& data, unsigned rate) {
-  Bytes w;
-  auto u32 = [&w](unsigned v) { for (int i = 0; i < 4; ++i) w.push_back(static_cast<unsigned char>(v >> (8 * i))); };
-  auto u16 = [&w](unsigned v) { for (int i = 0; i < 2; ++i) w.push_back(static_cast<unsigned char>(v >> (8 * i))); };
-  auto tag = [&w](const char* t) { w.insert(w.end(), t, t + 4); };
-  tag("RIFF"); u32(static_cast<unsigned>(36 + data.size())); tag("WAVE");
-  tag("fmt "); u32(16); u16(1); u16(1); u32(rate); u32(rate); u16(1); u16(8);
-  tag("data"); u32(static_cast<unsigned>(data.size()));
-  w.insert(w.end(), data.begin(), data.end());
-  return w;
-}
-
-// The data chunk of a WAVE file (empty when it has none).
-Bytes DataChunk(const Bytes& file) {
-  std::size_t pos = 12;
-  while (pos + 8 <= file.size()) {
-    const std::size_t size = file[pos + 4] | (file[pos + 5] << 8) | (file[pos + 6] << 16) |
-                             (static_cast<std::size_t>(file[pos + 7]) << 24);
-    if (std::string(file.begin() + static_cast<long>(pos), file.begin() + static_cast<long>(pos) + 4) == "data")
-      return Bytes(file.begin() + static_cast<long>(pos) + 8,
-                   file.begin() + static_cast<long>(std::min(file.size(), pos + 8 + size)));
-    pos += 8 + size + (size & 1);
-  }
-  return {};
 }
 
 // The data chunk of the latest capture of line 1 (what the caller heard).

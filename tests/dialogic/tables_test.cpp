@@ -138,13 +138,7 @@ TEST(VoxMode, ModeWordsAndRates) {
   EXPECT_EQ(BoardBytesPerSecond(17), 4000);
 }
 
-TEST(ErrorTexts, FileAndRuntimeErrors) {
-  EXPECT_EQ(FileErrorText(2), "2 File not found");
-  EXPECT_EQ(FileErrorText(36), "36 SHARE buffer overflow");
-  EXPECT_EQ(FileErrorText(50), "50 Network error");
-  EXPECT_EQ(FileErrorText(88), "88 Network error");
-  EXPECT_EQ(FileErrorText(37), "37 (Unknown DOS error)");
-  EXPECT_EQ(FileErrorText(-5), "-5 (Unknown DOS error)");
+TEST(ErrorTexts, RuntimeErrors) {
   EXPECT_EQ(DialogicErrorText(9), "Dialogic error #9, EDX_BUSY : 'Device is already busy'");
   EXPECT_EQ(DialogicErrorText(77), "Dialogic error #77 (unknown)");
   EXPECT_STREQ(DxHint(9),

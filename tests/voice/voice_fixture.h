@@ -12,10 +12,15 @@
 
 #include "linectl/qrvlx.h"
 #include "tests/support/test_main.h"
+#include "tests/support/wave_bytes.h"
 
 namespace voice_test {
 
-using Bytes = std::vector<unsigned char>;
+using testing_support::Bytes;
+using testing_support::DataChunk;
+using testing_support::Read;
+using testing_support::Wave;
+using testing_support::Write;
 using qrvlx::app::Value;
 
 // Runs one far-end command; the reply ("OK ..." or "ERR ...").
@@ -24,12 +29,6 @@ std::string FarEnd(const std::string& command);
 long long FarEndNowMs();
 
 Bytes Pattern(std::size_t n, unsigned seed = 7);
-void Write(const std::filesystem::path& path, const Bytes& bytes);
-Bytes Read(const std::filesystem::path& path);
-// An 8-bit mono WAVE file of the format tag at the rate.
-Bytes Wave(const Bytes& data, unsigned rate, unsigned tag = 1);
-// The data chunk of a WAVE file (empty when it has none).
-Bytes DataChunk(const Bytes& file);
 
 class VoiceLine : public ::testing::Test {
  protected:

@@ -135,6 +135,7 @@ thread_local bool have_current_event = false;
 
 void Runtime::EventLoop() {
   std::unique_lock lock(mu);
+  event_thread_ = std::this_thread::get_id();
   for (;;) {
     event_cv_.wait(lock, [this] { return !events_.empty(); });
     Event e = std::move(events_.front());
@@ -152,12 +153,23 @@ void Runtime::EventLoop() {
       unclaimed_cv.notify_all();
       continue;
     }
+    dispatching_ = true;
+    ++dispatches_;
     lock.unlock();
     current_event = std::move(e);
     have_current_event = true;
     for (EVTHDLRTYP fn : call) fn(0);
     lock.lock();
+    dispatching_ = false;
+    dispatch_done_.notify_all();
   }
+}
+
+void Runtime::AwaitRunningHandlers() {
+  if (std::this_thread::get_id() == event_thread_) return;
+  // The call under way now, not any later one: the loop may begin the next at once.
+  const std::uint64_t running = dispatches_;
+  dispatch_done_.wait(mu, [&] { return !dispatching_ || dispatches_ != running; });
 }
 
 Device* Runtime::Dev(int handle) {
@@ -203,6 +215,7 @@ bool Runtime::Close(int handle) {
   // Handlers of a closed device go with it.
   std::erase_if(handlers, [handle](const Handler& h) { return h.dev == handle; });
   devices_.erase(it);
+  AwaitRunningHandlers();
   return true;
 }
 

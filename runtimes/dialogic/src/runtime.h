@@ -295,6 +295,10 @@ class Runtime {
   void Reset();
 
   std::vector<Handler> handlers;
+  // (Lock held.) Returns once the handler call that the event thread has under way,
+  // if any, has returned: a handler removed from `handlers` may still be running
+  // until then. Nothing to wait for on the event thread itself.
+  void AwaitRunningHandlers();
   DX_UIO uio{};
   bool capture = true;
 
@@ -311,6 +315,10 @@ class Runtime {
   std::condition_variable timer_cv_;
   std::deque<Event> events_;
   std::condition_variable event_cv_;
+  std::thread::id event_thread_;
+  bool dispatching_ = false;        // the event thread is in handler calls
+  std::uint64_t dispatches_ = 0;    // handler calls begun
+  std::condition_variable_any dispatch_done_;
   std::map<int, std::unique_ptr<Device>> devices_;
   int next_handle_ = 1;
   int next_slot_ = 0;
@@ -329,6 +337,8 @@ int Fail(Device* d, long err);
 const char* ErrorText(long err);
 
 // Helpers of the far end (farend.cpp), lock held.
+// Runs one far-end text command; the reply, "OK ..." or "ERR ..." (farend_commands.cpp).
+std::string ExecuteFarEndCommand(Runtime& rt, const std::string& text);
 std::string CaptureDir(Line* line);
 void CaptureLog(Line* line, const std::string& text);
 // Writes audio the caller hears as the line's next capture, NNNN-<kind>.wav (16-bit
@@ -342,9 +352,21 @@ void StartControlSocket();
 void Finish(Voice* v, long termmsk, SimTime at);
 // The dial string has been sent: the far end and call progress take over.
 void DialDone(Voice* v, std::uint64_t id, SimTime at);
-int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
-            unsigned short mode, DV_DIGIT* digits, const char* dial, const TN_GEN* tone,
-            int hook, const DX_CAP* cap = nullptr);
+// What starts one operation: its kind (TDX_*), mode (EV_ASYNC / EV_SYNC and format
+// bits), and what the kind reads; callers name the fields they give.
+struct OpRequest {
+  int kind = 0;
+  unsigned short mode = 0;
+  DV_TPT* tpt = nullptr;          // termination conditions
+  DX_IOTT* iott = nullptr;        // play / record: the data
+  const DX_XPB* xpb = nullptr;    // play / record: the format, else from the mode
+  DV_DIGIT* digits = nullptr;     // get digits: where they go
+  const char* dial = nullptr;     // dial / call progress: the dial string
+  const DX_CAP* cap = nullptr;    // call progress: its parameters
+  const TN_GEN* tone = nullptr;   // play tone
+  int hook = 0;                   // set hook: the new state
+};
+int StartOp(Device* d, const OpRequest& request);
 int StopOp(Device* d, bool sync);
 void OnDigit(Line* line, char digit, char type);
 void OnLoopDrop(Line* line);

@@ -25,6 +25,7 @@ DLGSIM_API long sr_dishdlr(long dev, unsigned long evt, EVTHDLRTYP handler) {
   for (auto it = hs.begin(); it != hs.end(); ++it) {
     if (it->dev == dev && it->evt == evt && it->fn == handler) {
       hs.erase(it);
+      c.rt.AwaitRunningHandlers();
       return 0;
     }
   }

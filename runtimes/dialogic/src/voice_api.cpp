@@ -70,27 +70,27 @@ DLGSIM_API int dx_close(int dev) {
 DLGSIM_API int dx_play(int dev, DX_IOTT* iottp, DV_TPT* tptp, unsigned short mode) {
   Call c;
   Device* d = c.Dev(dev);
-  return StartOp(d, TDX_PLAY, iottp, tptp, nullptr, mode, nullptr, nullptr, nullptr, 0) < 0 ? -1 : Ok(d);
+  return StartOp(d, {.kind = TDX_PLAY, .mode = mode, .tpt = tptp, .iott = iottp}) < 0 ? -1 : Ok(d);
 }
 
 DLGSIM_API int dx_playiottdata(int dev, DX_IOTT* iottp, DV_TPT* tptp, DX_XPB* xpbp, unsigned short mode) {
   Call c;
   Device* d = c.Dev(dev);
   if (xpbp == nullptr) return Fail(d, EDX_XPBPARM);
-  return StartOp(d, TDX_PLAY, iottp, tptp, xpbp, mode, nullptr, nullptr, nullptr, 0) < 0 ? -1 : Ok(d);
+  return StartOp(d, {.kind = TDX_PLAY, .mode = mode, .tpt = tptp, .iott = iottp, .xpb = xpbp}) < 0 ? -1 : Ok(d);
 }
 
 DLGSIM_API int dx_rec(int dev, DX_IOTT* iottp, DV_TPT* tptp, unsigned short mode) {
   Call c;
   Device* d = c.Dev(dev);
-  return StartOp(d, TDX_RECORD, iottp, tptp, nullptr, mode, nullptr, nullptr, nullptr, 0) < 0 ? -1 : Ok(d);
+  return StartOp(d, {.kind = TDX_RECORD, .mode = mode, .tpt = tptp, .iott = iottp}) < 0 ? -1 : Ok(d);
 }
 
 DLGSIM_API int dx_reciottdata(int dev, DX_IOTT* iottp, DV_TPT* tptp, DX_XPB* xpbp, unsigned short mode) {
   Call c;
   Device* d = c.Dev(dev);
   if (xpbp == nullptr) return Fail(d, EDX_XPBPARM);
-  return StartOp(d, TDX_RECORD, iottp, tptp, xpbp, mode, nullptr, nullptr, nullptr, 0) < 0 ? -1 : Ok(d);
+  return StartOp(d, {.kind = TDX_RECORD, .mode = mode, .tpt = tptp, .iott = iottp, .xpb = xpbp}) < 0 ? -1 : Ok(d);
 }
 
 DLGSIM_API int dx_mreciottdata(int dev, DX_IOTT* iottp, DV_TPT* tptp, DX_XPB* xpbp, unsigned short mode,
@@ -100,7 +100,7 @@ DLGSIM_API int dx_mreciottdata(int dev, DX_IOTT* iottp, DV_TPT* tptp, DX_XPB* xp
   if (xpbp == nullptr || tsinfop == nullptr || tsinfop->sc_numts == 0 || tsinfop->sc_tsarrayp == nullptr)
     return Fail(d, EDX_BADPARM);
   // The mix is what the voice channel's own line carries.
-  return StartOp(d, TDX_RECORD, iottp, tptp, xpbp, mode, nullptr, nullptr, nullptr, 0) < 0 ? -1 : Ok(d);
+  return StartOp(d, {.kind = TDX_RECORD, .mode = mode, .tpt = tptp, .iott = iottp, .xpb = xpbp}) < 0 ? -1 : Ok(d);
 }
 
 DLGSIM_API int dx_setuio(DX_UIO uioblk) {
@@ -124,7 +124,7 @@ DLGSIM_API int dx_getdig(int dev, DV_TPT* tptp, DV_DIGIT* digitp, unsigned short
   Call c;
   Device* d = c.Dev(dev);
   if (digitp == nullptr) return Fail(d, EDX_BADPARM);
-  int r = StartOp(d, TDX_GETDIG, nullptr, tptp, nullptr, mode, digitp, nullptr, nullptr, 0);
+  int r = StartOp(d, {.kind = TDX_GETDIG, .mode = mode, .tpt = tptp, .digits = digitp});
   if (r < 0) return -1;
   Ok(d);
   return r;
@@ -154,21 +154,20 @@ DLGSIM_API int dx_dial(int dev, const char* dialstrp, DX_CAP* capp, unsigned sho
   Device* d = c.Dev(dev);
   if (dialstrp == nullptr) return Fail(d, EDX_BADPARM);
   int kind = (mode & DX_CALLP) ? TDX_CALLP : TDX_DIAL;
-  return StartOp(d, kind, nullptr, nullptr, nullptr, mode, nullptr, dialstrp, nullptr, 0, capp) < 0 ? -1 : Ok(d);
+  return StartOp(d, {.kind = kind, .mode = mode, .dial = dialstrp, .cap = capp}) < 0 ? -1 : Ok(d);
 }
 
 DLGSIM_API int dx_sethook(int dev, int hookstate, unsigned short mode) {
   Call c;
   Device* d = c.Dev(dev);
   if (hookstate != DX_ONHOOK && hookstate != DX_OFFHOOK) return Fail(d, EDX_BADPARM);
-  return StartOp(d, TDX_SETHOOK, nullptr, nullptr, nullptr, mode, nullptr, nullptr, nullptr, hookstate) < 0
-             ? -1 : Ok(d);
+  return StartOp(d, {.kind = TDX_SETHOOK, .mode = mode, .hook = hookstate}) < 0 ? -1 : Ok(d);
 }
 
 DLGSIM_API int dx_wink(int dev, unsigned short mode) {
   Call c;
   Device* d = c.Dev(dev);
-  return StartOp(d, TDX_WINK, nullptr, nullptr, nullptr, mode, nullptr, nullptr, nullptr, 0) < 0 ? -1 : Ok(d);
+  return StartOp(d, {.kind = TDX_WINK, .mode = mode}) < 0 ? -1 : Ok(d);
 }
 
 DLGSIM_API int dx_stopch(int dev, unsigned short mode) {
@@ -231,8 +230,8 @@ DLGSIM_API int dx_bldtngen(TN_GEN* tngenp, unsigned short freq1, unsigned short 
 DLGSIM_API int dx_playtone(int dev, TN_GEN* tngenp, DV_TPT* tptp, int mode) {
   Call c;
   Device* d = c.Dev(dev);
-  return StartOp(d, TDX_PLAYTONE, nullptr, tptp, nullptr, static_cast<unsigned short>(mode), nullptr, nullptr,
-                 tngenp, 0) < 0 ? -1 : Ok(d);
+  return StartOp(d, {.kind = TDX_PLAYTONE, .mode = static_cast<unsigned short>(mode), .tpt = tptp, .tone = tngenp}) < 0
+             ? -1 : Ok(d);
 }
 
 DLGSIM_API int dx_bldst(unsigned int tid, unsigned int freq, unsigned int fqdev, unsigned int) {

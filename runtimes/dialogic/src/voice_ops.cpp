@@ -497,111 +497,107 @@ void SendRecordBeep(Voice* v, Op& op) {
   op.start += length;
 }
 
-}  // namespace
-
-int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
-            unsigned short mode, DV_DIGIT* digits, const char* dial, const TN_GEN* tone,
-            int hook, const DX_CAP* cap) {
-  if (d == nullptr || d->chan == nullptr) return Fail(d, EDX_BADDEV);
-  Voice* v = d->chan->voice.get();
-  if (v == nullptr) return Fail(d, EDX_BADPROD);
-  if (v->op) return Fail(d, EDX_BUSY);
-  if ((kind == TDX_SETHOOK || kind == TDX_WINK) && !d->chan->line) return Fail(d, EDX_BADPROD);
-
-  auto op = std::make_unique<Op>();
-  op->id = next_op_id++;
-  op->kind = kind;
-  op->handle = d->handle;
-  op->start = R().Now();
-  if (!(mode & EV_ASYNC)) op->sync = std::make_shared<SyncState>();
-  if (!ReadTerms(tpt, op->terms)) return Fail(d, EDX_BADTPT);
-
-  if (kind == TDX_PLAY || kind == TDX_RECORD) {
-    if (iott == nullptr || !ReadIott(iott, op->segs) || op->segs.empty()) return Fail(d, EDX_BADIOTT);
-    op->play = kind == TDX_PLAY;
-    op->record = kind == TDX_RECORD;
-    if (xpb != nullptr) {
-      if (!FormatFromXpb(*xpb, op->fmt)) return Fail(d, EDX_XPBPARM);
-    } else {
-      op->fmt = FormatFromMode(mode);
-    }
-    Segment& first = op->segs.front();
-    if (xpb != nullptr && xpb->wFileFormat == FILE_FORMAT_WAVE && first.type == IO_DEV) {
-      if (op->play) {
-        // A WAVE file plays its data chunk; an offset inside the data plays from there.
-        WaveInfo info;
-        if (ReadWaveInfo(first.fd, first.offset, info)) {
-          first.offset = info.data_offset;
-          if (first.length < 0 || first.length > info.data_size) first.length = info.data_size;
-        }
-      } else {
-        op->wave_header_at = first.offset;
-      }
-    }
-    if (op->play) {
-      op->caller_reads = op->sync != nullptr &&
-                         std::any_of(op->segs.begin(), op->segs.end(), [](const Segment& g) { return g.type == IO_UIO; });
-      long total = 0;
-      for (const Segment& s : op->segs) {
-        if (s.type == IO_UIO) { total = -1; break; }
-        long len = s.length;
-        if (len < 0 && s.type == IO_DEV) {
-          off_t size = lseek(s.fd, 0, SEEK_END);
-          if (size < 0) return Fail(d, EDX_BADIOTT);
-          len = std::max<long>(0, static_cast<long>(size) - s.offset);
-        }
-        total += len;
-      }
-      op->total = total;
-      op->rate = op->fmt.BytesPerSecond() * SpeedFactor(v);
-    } else {
-      op->rate = op->fmt.BytesPerSecond();
-      if (first.length >= 0) op->total = first.length;
-      if (op->wave_header_at >= 0) {
-        auto header = WaveHeader(op->fmt.wave_tag, op->fmt.rate, op->fmt.bits, 0);
-        if (pwrite(first.fd, header.data(), header.size(), first.offset) < 0) return Fail(d, EDX_SYSTEM);
-      }
-    }
-    if (op->record && (mode & RM_TONE)) SendRecordBeep(v, *op);
-    op->anchor_t = op->start;
-    v->ahead.clear();
-    v->ahead_pos = 0;
-  } else if (kind == TDX_GETDIG) {
-    op->digitp = digits;
-  } else if (kind == TDX_DIAL || kind == TDX_CALLP) {
-    op->dial = dial != nullptr ? dial : "";
-    op->callp = kind == TDX_CALLP;
-    // The call-progress parameters are read only for call analysis.
-    if (op->callp) op->cpa_limits = LimitsOf(cap);
-  } else if (kind == TDX_PLAYTONE) {
-    if (tone == nullptr) return Fail(d, EDX_BADPARM);
-    op->tone.f1 = tone->tg_freq1;
-    op->tone.f2 = tone->tg_dflag == TN_DUAL ? tone->tg_freq2 : 0;
-    op->tone.level1 = tone->tg_ampl1;
-    op->tone.level2 = tone->tg_ampl2;
-  } else if (kind == TDX_SETHOOK) {
-    op->hook = hook;
+// The data transfer of a play or record: segments, format, length and rate; a WAVE
+// play skips to its data, a WAVE record writes its header first. 0 or an EDX_ error.
+long PrepareTransfer(Voice* v, Op& op, const OpRequest& request) {
+  if (request.iott == nullptr || !ReadIott(request.iott, op.segs) || op.segs.empty()) return EDX_BADIOTT;
+  op.play = request.kind == TDX_PLAY;
+  op.record = request.kind == TDX_RECORD;
+  if (request.xpb != nullptr) {
+    if (!FormatFromXpb(*request.xpb, op.fmt)) return EDX_XPBPARM;
+  } else {
+    op.fmt = FormatFromMode(request.mode);
   }
-  op->digits_at_start = static_cast<int>(v->digits.size());
+  Segment& first = op.segs.front();
+  if (request.xpb != nullptr && request.xpb->wFileFormat == FILE_FORMAT_WAVE && first.type == IO_DEV) {
+    if (op.play) {
+      // A WAVE file plays its data chunk; an offset inside the data plays from there.
+      WaveInfo info;
+      if (ReadWaveInfo(first.fd, first.offset, info)) {
+        first.offset = info.data_offset;
+        if (first.length < 0 || first.length > info.data_size) first.length = info.data_size;
+      }
+    } else {
+      op.wave_header_at = first.offset;
+    }
+  }
+  if (op.play) {
+    op.caller_reads = op.sync != nullptr &&
+                      std::any_of(op.segs.begin(), op.segs.end(), [](const Segment& g) { return g.type == IO_UIO; });
+    long total = 0;
+    for (const Segment& s : op.segs) {
+      if (s.type == IO_UIO) { total = -1; break; }
+      long len = s.length;
+      if (len < 0 && s.type == IO_DEV) {
+        off_t size = lseek(s.fd, 0, SEEK_END);
+        if (size < 0) return EDX_BADIOTT;
+        len = std::max<long>(0, static_cast<long>(size) - s.offset);
+      }
+      total += len;
+    }
+    op.total = total;
+    op.rate = op.fmt.BytesPerSecond() * SpeedFactor(v);
+  } else {
+    op.rate = op.fmt.BytesPerSecond();
+    if (first.length >= 0) op.total = first.length;
+    if (op.wave_header_at >= 0) {
+      auto header = WaveHeader(op.fmt.wave_tag, op.fmt.rate, op.fmt.bits, 0);
+      if (pwrite(first.fd, header.data(), header.size(), first.offset) < 0) return EDX_SYSTEM;
+    }
+  }
+  if (op.record && (request.mode & RM_TONE)) SendRecordBeep(v, op);
+  op.anchor_t = op.start;
+  v->ahead.clear();
+  v->ahead_pos = 0;
+  return 0;
+}
 
-  v->op = std::move(op);
+// What the other kinds take from the request. 0 or an EDX_ error.
+long PrepareKind(Voice* v, Op& op, const OpRequest& request) {
+  switch (request.kind) {
+    case TDX_PLAY:
+    case TDX_RECORD:
+      return PrepareTransfer(v, op, request);
+    case TDX_GETDIG:
+      op.digitp = request.digits;
+      return 0;
+    case TDX_DIAL:
+    case TDX_CALLP:
+      op.dial = request.dial != nullptr ? request.dial : "";
+      op.callp = request.kind == TDX_CALLP;
+      // The call-progress parameters are read only for call analysis.
+      if (op.callp) op.cpa_limits = LimitsOf(request.cap);
+      return 0;
+    case TDX_PLAYTONE:
+      if (request.tone == nullptr) return EDX_BADPARM;
+      op.tone.f1 = request.tone->tg_freq1;
+      op.tone.f2 = request.tone->tg_dflag == TN_DUAL ? request.tone->tg_freq2 : 0;
+      op.tone.level1 = request.tone->tg_ampl1;
+      op.tone.level2 = request.tone->tg_ampl2;
+      return 0;
+    case TDX_SETHOOK:
+      op.hook = request.hook;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+long ChannelStateOf(int kind) {
   switch (kind) {
-    case TDX_PLAY: v->state = CS_PLAY; break;
-    case TDX_RECORD: v->state = CS_RECD; break;
-    case TDX_GETDIG: v->state = CS_GTDIG; break;
-    case TDX_DIAL: v->state = CS_DIAL; break;
-    case TDX_CALLP: v->state = CS_CALL; break;
-    case TDX_PLAYTONE: v->state = CS_TONE; break;
-    case TDX_SETHOOK: v->state = CS_HOOK; break;
-    default: v->state = CS_WINK; break;
+    case TDX_PLAY: return CS_PLAY;
+    case TDX_RECORD: return CS_RECD;
+    case TDX_GETDIG: return CS_GTDIG;
+    case TDX_DIAL: return CS_DIAL;
+    case TDX_CALLP: return CS_CALL;
+    case TDX_PLAYTONE: return CS_TONE;
+    case TDX_SETHOOK: return CS_HOOK;
+    default: return CS_WINK;
   }
-  v->termmsk = 0;
-  v->trcount = 0;
-  Op& o = *v->op;
-  std::uint64_t id = o.id;
-  Line* line = R().LineOfVoice(v);
+}
 
-  // Conditions already true at the start end the operation at once.
+// The termination conditions already true at the start (they end the operation at once).
+long ImmediateTermination(const Voice* v, const Op& o, const Line* line) {
   long immediate = 0;
   // Loop current exists on analog lines only; a T1/E1 caller's hang-up travels in the bits.
   if (o.terms.lcoff && o.terms.lcoff_level && line != nullptr && !line->dti && line->state == FarState::kHungUp)
@@ -611,70 +607,109 @@ int StartOp(Device* d, int kind, DX_IOTT* iott, DV_TPT* tpt, const DX_XPB* xpb,
   if (o.terms.digmask != 0 && o.terms.digmask_level)
     for (auto& [c, t] : v->digits)
       if (DigitBit(c) & o.terms.digmask) immediate |= TM_DIGIT;
-  if (immediate != 0) {
+  return immediate;
+}
+
+// The timers that carry the operation from its start to its end.
+void ScheduleOperation(Voice* v, Op& o, Line* line, const TN_GEN* tone) {
+  const std::uint64_t id = o.id;
+  const SimTime now = o.start;
+  if (o.terms.maxtime > 0)
+    R().At(now + o.terms.maxtime, [v, id, t = now + o.terms.maxtime] {
+      if (v->op && v->op->id == id) Finish(v, TM_MAXTIME, t);
+    });
+  ScheduleSilence(v, line);
+  switch (o.kind) {
+    case TDX_PLAY:
+    case TDX_RECORD:
+      if (o.play) CaptureStart(v, o);
+      ScheduleEod(v);
+      R().At(now, [v, id] { Pump(v, id); });
+      break;
+    case TDX_DIAL:
+    case TDX_CALLP:
+      R().At(now + DialTime(o.dial), [v, id, t = now + DialTime(o.dial)] { DialDone(v, id, t); });
+      break;
+    case TDX_PLAYTONE:
+      if (tone->tg_dur != TN_INFINITE) {
+        SimTime t = now + static_cast<SimTime>(std::max<short>(tone->tg_dur, 0)) * 10'000;
+        R().At(t, [v, id, t] {
+          if (v->op && v->op->id == id) Finish(v, TM_EOD, t);
+        });
+      }
+      break;
+    case TDX_SETHOOK:
+      R().At(now + 100'000, [v, id, t = now + 100'000] { HookDone(v, id, t); });
+      break;
+    case TDX_WINK:
+      R().At(now + 150'000, [v, id, t = now + 150'000] {
+        if (!v->op || v->op->id != id) return;
+        if (Line* l = v->chan->line.get()) CaptureLog(l, "wink");
+        Finish(v, TM_NORMTERM, t);
+      });
+      break;
+    default:
+      break;  // get digits: ends on its conditions only
+  }
+}
+
+// A synchronous operation: waits (the runtime's lock held on entry and on return) for
+// its end; no event is delivered. False when its data could not be moved.
+bool AwaitSynchronousEnd(Voice* v, std::uint64_t id) {
+  auto sync = v->op->sync;
+  std::unique_lock<std::mutex> lock(R().mu, std::adopt_lock);
+  if (v->op->caller_reads) {
+    // Read the application's data on this thread, a slice ahead of the play.
+    std::unique_lock<std::mutex>* outer = scheduler_lock;
+    scheduler_lock = &lock;
+    while (!sync->done) {
+      if (v->op && v->op->id == id) ReadAhead(v, BytesAt(*v->op, R().Now()));
+      if (sync->done) break;
+      R().sync_cv.wait_until(lock, R().RealAt(R().Now() + 1'000'000), [&] { return sync->done; });
+    }
+    scheduler_lock = outer;
+  } else {
+    R().sync_cv.wait(lock, [&] { return sync->done; });
+  }
+  lock.release();
+  return !sync->failed;
+}
+
+}  // namespace
+
+int StartOp(Device* d, const OpRequest& request) {
+  if (d == nullptr || d->chan == nullptr) return Fail(d, EDX_BADDEV);
+  Voice* v = d->chan->voice.get();
+  if (v == nullptr) return Fail(d, EDX_BADPROD);
+  if (v->op) return Fail(d, EDX_BUSY);
+  const int kind = request.kind;
+  if ((kind == TDX_SETHOOK || kind == TDX_WINK) && !d->chan->line) return Fail(d, EDX_BADPROD);
+
+  auto op = std::make_unique<Op>();
+  op->id = next_op_id++;
+  op->kind = kind;
+  op->handle = d->handle;
+  op->start = R().Now();
+  if (!(request.mode & EV_ASYNC)) op->sync = std::make_shared<SyncState>();
+  if (!ReadTerms(request.tpt, op->terms)) return Fail(d, EDX_BADTPT);
+  if (const long error = PrepareKind(v, *op, request); error != 0) return Fail(d, error);
+  op->digits_at_start = static_cast<int>(v->digits.size());
+
+  v->op = std::move(op);
+  v->state = ChannelStateOf(kind);
+  v->termmsk = 0;
+  v->trcount = 0;
+  Op& o = *v->op;
+  const std::uint64_t id = o.id;
+  Line* line = R().LineOfVoice(v);
+  if (const long immediate = ImmediateTermination(v, o, line); immediate != 0) {
     FinishLater(v, immediate);
   } else {
-    SimTime now = o.start;
-    if (o.terms.maxtime > 0)
-      R().At(now + o.terms.maxtime, [v, id, t = now + o.terms.maxtime] {
-        if (v->op && v->op->id == id) Finish(v, TM_MAXTIME, t);
-      });
-    ScheduleSilence(v, line);
-    switch (kind) {
-      case TDX_PLAY:
-      case TDX_RECORD:
-        if (o.play) CaptureStart(v, o);
-        ScheduleEod(v);
-        R().At(now, [v, id] { Pump(v, id); });
-        break;
-      case TDX_DIAL:
-      case TDX_CALLP:
-        R().At(now + DialTime(o.dial), [v, id, t = now + DialTime(o.dial)] { DialDone(v, id, t); });
-        break;
-      case TDX_PLAYTONE:
-        if (tone->tg_dur != TN_INFINITE) {
-          SimTime t = now + static_cast<SimTime>(std::max<short>(tone->tg_dur, 0)) * 10'000;
-          R().At(t, [v, id, t] {
-            if (v->op && v->op->id == id) Finish(v, TM_EOD, t);
-          });
-        }
-        break;
-      case TDX_SETHOOK:
-        R().At(now + 100'000, [v, id, t = now + 100'000] { HookDone(v, id, t); });
-        break;
-      case TDX_WINK:
-        R().At(now + 150'000, [v, id, t = now + 150'000] {
-          if (!v->op || v->op->id != id) return;
-          if (Line* l = v->chan->line.get()) CaptureLog(l, "wink");
-          Finish(v, TM_NORMTERM, t);
-        });
-        break;
-      default:
-        break;  // get digits: ends on its conditions only
-    }
+    ScheduleOperation(v, o, line, request.tone);
   }
 
-  if (v->op && v->op->id == id && v->op->sync) {
-    // Synchronous: wait for the end; no event is delivered.
-    auto sync = v->op->sync;
-    std::unique_lock<std::mutex> lock(R().mu, std::adopt_lock);
-    if (v->op->caller_reads) {
-      // Read the application's data on this thread, a slice ahead of the play.
-      std::unique_lock<std::mutex>* outer = scheduler_lock;
-      scheduler_lock = &lock;
-      while (!sync->done) {
-        if (v->op && v->op->id == id) ReadAhead(v, BytesAt(*v->op, R().Now()));
-        if (sync->done) break;
-        R().sync_cv.wait_until(lock, R().RealAt(R().Now() + 1'000'000), [&] { return sync->done; });
-      }
-      scheduler_lock = outer;
-    } else {
-      R().sync_cv.wait(lock, [&] { return sync->done; });
-    }
-    lock.release();
-    if (sync->failed) return Fail(d, EDX_SYSTEM);
-  }
-  if (kind == TDX_GETDIG && !(mode & EV_ASYNC)) return static_cast<int>(v->trcount);
+  if (v->op && v->op->id == id && v->op->sync && !AwaitSynchronousEnd(v, id)) return Fail(d, EDX_SYSTEM);
+  if (kind == TDX_GETDIG && !(request.mode & EV_ASYNC)) return static_cast<int>(v->trcount);
   return 0;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/riff/riff_chunks.h"
+
 namespace dlgsim {
 
 // RIFF header, an 18-byte "fmt " chunk (cbSize 0) and the "data" chunk header.
@@ -43,25 +45,22 @@ struct WaveInfo {
   long data_size = 0;
 };
 
-// Walks the chunks of a RIFF WAVE file that starts at offset; false when it is none.
+// Finds the data chunk of a RIFF WAVE file that starts at offset; false when it is
+// none (or has no data chunk).
 inline bool ReadWaveInfo(int fd, long offset, WaveInfo& info) {
+  auto read_at = [fd](std::int64_t at, std::uint8_t* buffer, std::size_t count) -> std::int64_t {
+    return pread(fd, buffer, count, static_cast<off_t>(at));
+  };
   std::uint8_t head[12];
-  if (pread(fd, head, 12, offset) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
-      std::memcmp(head + 8, "WAVE", 4) != 0)
+  if (read_at(offset, head, 12) != 12 || platform::riff::Get32(head) != platform::riff::kRiff ||
+      platform::riff::Get32(head + 8) != platform::riff::kWave)
     return false;
-  long at = offset + 12;
-  for (int i = 0; i < 64; ++i) {
-    std::uint8_t ch[8];
-    if (pread(fd, ch, 8, at) != 8) return false;
-    long size = static_cast<long>(ch[4] | (ch[5] << 8) | (ch[6] << 16) | (static_cast<std::uint32_t>(ch[7]) << 24));
-    if (std::memcmp(ch, "data", 4) == 0) {
-      info.data_offset = at + 8;
-      info.data_size = size;
-      return true;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return false;
+  constexpr std::int64_t kToTheEnd = INT64_MAX / 2;
+  auto data = platform::riff::FindChunk(read_at, offset + 12, kToTheEnd, platform::riff::kData);
+  if (!data) return false;
+  info.data_offset = static_cast<long>(data->dataStart);
+  info.data_size = static_cast<long>(data->size);
+  return true;
 }
 
 }  // namespace dlgsim
