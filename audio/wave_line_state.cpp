@@ -6,9 +6,9 @@
 #include "audio/sound_card.h"
 #include "audio/tone_synth.h"
 #include "audio/wave_line_internal.h"
+#include "channels/file_errors.h"
 #include "channels/scchan.h"
 #include "channels/voice_clock.h"
-#include "dialogic/error_texts.h"
 #include "platform/window/window.h"
 
 namespace audio {
@@ -100,7 +100,7 @@ bool WaitOnLineClock(LineOwner* control, int line, long long ms) {
   }
 }
 
-std::string FileErrorText(long result) { return dialogic::FileErrorText(static_cast<int>(-result)); }
+std::string FileErrorText(long result) { return qrvlx::FileErrorText(static_cast<int>(-result)); }
 
 }  // namespace wave_line
 
