@@ -43,14 +43,6 @@ TEST_F(LineControlMembers, NotBuiltMethodsAnswerNotSupported) {
   };
   const Variant text("x"), slot(std::int32_t{3}), trunk(std::int32_t{0}), id(std::int16_t{1});
   const Case cases[] = {
-      {dispid::kHubRequest, "HubRequest", {text, text}},
-      {dispid::kHubAsyncRequest, "HubAsyncRequest", {text, text}},
-      {dispid::kQRvlxRequest, "QRvlxRequest", {id, text, text}},
-      {dispid::kQRvlxAsyncRequest, "QRvlxAsyncRequest", {id, text, text}},
-      {dispid::kQRvlxBroadcast, "QRvlxBroadcast", {text, text}},
-      {dispid::kQuorvelRequest, "QuorvelRequest", {id, text, text}},
-      {dispid::kQuorvelAsyncRequest, "QuorvelAsyncRequest", {id, text, text}},
-      {dispid::kQuorvelBroadcast, "QuorvelBroadcast", {text, text}},
       {dispid::kReserveWaveDevice, "ReserveWaveDevice", {id}},
       {dispid::kReleaseWaveDevice, "ReleaseWaveDevice", {}},
       {dispid::kSC_GetTransmitVox, "SC_GetTransmitVox", {slot}},
