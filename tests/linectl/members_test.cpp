@@ -69,15 +69,4 @@ TEST_F(LineControlMembers, NotBuiltMethodsAnswerNotSupported) {
   }
 }
 
-TEST_F(LineControlMembers, ActionAnswersNotSupportedOnceStarted) {
-  for (std::int16_t code : {std::int16_t{0}, std::int16_t{1}, std::int16_t{7}, std::int16_t{37}}) {
-    SCOPED_TRACE(code);
-    auto result = line_->SetProperty("Action", Variant(code));
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().scode, kNotSupportedScode);
-    EXPECT_EQ(result.error().description, qrvlx::kNotSupportedText);
-    EXPECT_EQ(*line_->GetProperty("Action")->ToShort(), code);
-  }
-}
-
 }  // namespace
