@@ -1,52 +1,58 @@
-// The hub's Action property: three actions whose inputs and outputs are the hub's
-// properties.
-#include <algorithm>
-#include <iterator>
-
+// The hub's Action property: three actions of the shared dispatcher, their inputs
+// and outputs the hub's properties.
 #include "channels/line_owner.h"
-#include "common/log.h"
+#include "linectl/action_dispatch.h"
 #include "messaging/hub/hub_ctrl.h"
 
 namespace qrvlx {
 
-namespace {
-constexpr unsigned kErrAction = 20075;
-}  // namespace
+using action::ArgDescriptor;
+using action::ArgType;
+using action::Record;
 
 struct HubActions {
-  struct Entry {
-    std::int16_t code;
-    void (*run)(CQhubCtrl& hub);
-  };
+  static CQhubCtrl& Hub(platform::Control& c) { return static_cast<CQhubCtrl&>(c); }
 
-  // 1: clear the status values; 2: a request to PhoneLine, the answer in Reply;
-  // 3: an asynchronous request to PhoneLine, its ID in RequestID.
-  static constexpr Entry kTable[] = {
-      {1,
-       [](CQhubCtrl& h) {
-         h.currentPresent_ = h.dtmfPresent_ = h.flowError_ = h.hookOpen_ = false;
-         h.ringBackPresent_ = h.ringPresent_ = h.soundPresent_ = false;
-         h.dialogicApi_ = h.dosError_ = h.eventCode_ = h.nrChannels_ = h.nrDigits_ = h.status_ = 0;
-         h.voxBytes_ = 0;
-       }},
-      {2, [](CQhubCtrl& h) { h.reply_ = h.QRvlxRequest(h.phoneLine_, h.request_, h.requestType_); }},
-      {3, [](CQhubCtrl& h) { h.requestId_ = h.QRvlxAsyncRequest(h.phoneLine_, h.request_, h.requestType_); }},
-  };
+  // The status values are outputs only: the dispatcher writes them back as 0/False.
+  static Status ClearStatus(platform::Control&, const Record&, Record&) { return 0; }
+  static Status Request(platform::Control& c, const Record& in, Record& out) {
+    out[0].text = Hub(c).RequestWork(static_cast<int>(in[0].number), in[1].text, in[2].text);
+    return 0;
+  }
+  static Status AsyncRequest(platform::Control& c, const Record& in, Record& out) {
+    out[0].number = Hub(c).AsyncRequestWork(static_cast<int>(in[0].number), in[1].text, in[2].text);
+    return 0;
+  }
 };
+
+namespace {
+
+constexpr ArgDescriptor Short(platform::DISPID id) { return {ArgType::kShort, id}; }
+constexpr ArgDescriptor Long(platform::DISPID id) { return {ArgType::kLong, id}; }
+constexpr ArgDescriptor Text(platform::DISPID id) { return {ArgType::kText, id}; }
+
+namespace h = hub_dispid;
+constexpr ArgDescriptor kLineIn[] = {Short(h::kPhoneLine)};
+constexpr ArgDescriptor kStatusOut[] = {
+    Short(h::kCurrentPresent), Short(h::kDTMFPresent), Short(h::kFlowError),   Short(h::kHookOpen),
+    Short(h::kRingBackPresent), Short(h::kRingPresent), Short(h::kSoundPresent), Short(h::kDialogicAPI),
+    Short(h::kDOSError),        Short(h::kEventCode),   Short(h::kNrChannels),   Short(h::kNrDigits),
+    Short(h::kStatus),          Long(h::kVOXBytes)};
+constexpr ArgDescriptor kRequestIn[] = {Short(h::kPhoneLine), Text(h::kRequest), Text(h::kRequestType)};
+constexpr ArgDescriptor kReplyOut[] = {Text(h::kReply)};
+constexpr ArgDescriptor kRequestIdOut[] = {Short(h::kRequestID)};
+
+constexpr action::ActionEntry kHubActions[] = {
+    {"TB_Status", kLineIn, kStatusOut, &HubActions::ClearStatus},
+    {"TB_Request", kRequestIn, kReplyOut, &HubActions::Request},
+    {"TB_AsyncRequest", kRequestIn, kRequestIdOut, &HubActions::AsyncRequest},
+};
+
+}  // namespace
 
 void CQhubCtrl::PerformAction(std::int16_t code) {
   action_ = code;
-  const auto* entry = std::find_if(std::begin(HubActions::kTable), std::end(HubActions::kTable),
-                                   [code](const HubActions::Entry& e) { return e.code == code; });
-  if (code == 0) {
-    ReportError(this, kErrAction,
-                "Action = 0 is not valid. Please check that you have defined your constants properly and that they "
-                "are included in your project.");
-  } else if (entry == std::end(HubActions::kTable)) {
-    ReportError(this, kErrAction, "Illegal Action=%d", code);
-  } else {
-    entry->run(*this);
-  }
+  (void)action::Dispatch({.control = *this, .owner = this, .table = kHubActions}, code);
   RaiseIfPending();
 }
 

@@ -40,43 +40,45 @@ void CQhubCtrl::ResetState() {
 // property page edits, which are persisted ----
 
 void CQhubCtrl::AddProperties() {
-  AddFieldProperty(1, "PhoneLine", phoneLine_, std::int16_t{0}, DesignRead::kAllowed, DesignWrite::kStore, true);
-  platform::PropertyInfo action;
-  action.dispid = 2;
-  action.name = "Action";
-  action.type = platform::VT_I2;
-  action.get = [this] { return Variant(action_); };
-  action.set = [this](const Variant& v) { PerformAction(*v.ToShort()); };
-  action.design_write = DesignWrite::kError387;
-  AddProperty(std::move(action));
+  namespace h = hub_dispid;
+  AddFieldProperty(h::kPhoneLine, "PhoneLine", phoneLine_, std::int16_t{0}, DesignRead::kAllowed, DesignWrite::kStore,
+                   true);
+  AddProperty({.dispid = h::kAction,
+               .name = "Action",
+               .type = platform::VT_I2,
+               .get = [this] { return Variant(action_); },
+               .set = [this](const Variant& v) { PerformAction(*v.ToShort()); },
+               .design_write = DesignWrite::kError387,
+               .store_value = [this](const Variant& v) { action_ = *v.ToShort(); }});
   const auto runOnly = [this](platform::DISPID id, const char* name, auto& field) {
     using T = std::remove_reference_t<decltype(field)>;
     AddFieldProperty(id, name, field, T{}, DesignRead::kError394, DesignWrite::kError387, false);
   };
-  runOnly(3, "Request", request_);
-  runOnly(4, "RequestType", requestType_);
-  runOnly(5, "Reply", reply_);
-  platform::PropertyInfo id;
-  id.dispid = 6;
-  id.name = "RequestID";
-  id.type = platform::VT_I2;
-  id.get = [this] { return Variant(requestId_); };
-  AddProperty(std::move(id));
-  AddFieldProperty(7, "LogEventEnable", logEventEnable_, false, DesignRead::kAllowed, DesignWrite::kStore, true);
-  runOnly(8, "CurrentPresent", currentPresent_);
-  runOnly(9, "DTMFPresent", dtmfPresent_);
-  runOnly(10, "FlowError", flowError_);
-  runOnly(11, "HookOpen", hookOpen_);
-  runOnly(12, "RingBackPresent", ringBackPresent_);
-  runOnly(13, "RingPresent", ringPresent_);
-  runOnly(14, "SoundPresent", soundPresent_);
-  runOnly(15, "DialogicAPI", dialogicApi_);
-  runOnly(16, "DOSError", dosError_);
-  runOnly(17, "EventCode", eventCode_);
-  runOnly(18, "NrChannels", nrChannels_);
-  runOnly(19, "NrDigits", nrDigits_);
-  runOnly(20, "Status", status_);
-  runOnly(21, "VOXBytes", voxBytes_);
+  runOnly(h::kRequest, "Request", request_);
+  runOnly(h::kRequestType, "RequestType", requestType_);
+  runOnly(h::kReply, "Reply", reply_);
+  // Read-only for the application; the asynchronous request action fills it.
+  AddProperty({.dispid = h::kRequestID,
+               .name = "RequestID",
+               .type = platform::VT_I2,
+               .get = [this] { return Variant(requestId_); },
+               .store_value = [this](const Variant& v) { requestId_ = *v.ToShort(); }});
+  AddFieldProperty(h::kLogEventEnable, "LogEventEnable", logEventEnable_, false, DesignRead::kAllowed,
+                   DesignWrite::kStore, true);
+  runOnly(h::kCurrentPresent, "CurrentPresent", currentPresent_);
+  runOnly(h::kDTMFPresent, "DTMFPresent", dtmfPresent_);
+  runOnly(h::kFlowError, "FlowError", flowError_);
+  runOnly(h::kHookOpen, "HookOpen", hookOpen_);
+  runOnly(h::kRingBackPresent, "RingBackPresent", ringBackPresent_);
+  runOnly(h::kRingPresent, "RingPresent", ringPresent_);
+  runOnly(h::kSoundPresent, "SoundPresent", soundPresent_);
+  runOnly(h::kDialogicAPI, "DialogicAPI", dialogicApi_);
+  runOnly(h::kDOSError, "DOSError", dosError_);
+  runOnly(h::kEventCode, "EventCode", eventCode_);
+  runOnly(h::kNrChannels, "NrChannels", nrChannels_);
+  runOnly(h::kNrDigits, "NrDigits", nrDigits_);
+  runOnly(h::kStatus, "Status", status_);
+  runOnly(h::kVOXBytes, "VOXBytes", voxBytes_);
 }
 
 // ---- methods ----
@@ -93,13 +95,13 @@ void CQhubCtrl::AddMethods() {
     auto n = v.ToLong();
     return n ? static_cast<long>(*n) : 0L;
   };
-  AddMethod({22, "QRvlxRequest", {VT_VARIANT, VT_VARIANT, VT_VARIANT}, [=, this](std::span<Variant> a) {
+  AddMethod({hub_dispid::kQRvlxRequest, "QRvlxRequest", {VT_VARIANT, VT_VARIANT, VT_VARIANT}, [=, this](std::span<Variant> a) {
                return Variant(QRvlxRequest(static_cast<int>(num(a[0])), str(a[1]), str(a[2])));
              }});
-  AddMethod({23, "QRvlxAsyncRequest", {VT_VARIANT, VT_VARIANT, VT_VARIANT}, [=, this](std::span<Variant> a) {
+  AddMethod({hub_dispid::kQRvlxAsyncRequest, "QRvlxAsyncRequest", {VT_VARIANT, VT_VARIANT, VT_VARIANT}, [=, this](std::span<Variant> a) {
                return Variant(QRvlxAsyncRequest(static_cast<int>(num(a[0])), str(a[1]), str(a[2])));
              }});
-  AddMethod({24, "QRvlxBroadcast", {VT_VARIANT, VT_VARIANT}, [=, this](std::span<Variant> a) {
+  AddMethod({hub_dispid::kQRvlxBroadcast, "QRvlxBroadcast", {VT_VARIANT, VT_VARIANT}, [=, this](std::span<Variant> a) {
                QRvlxBroadcast(str(a[0]), str(a[1]));
                return Variant();
              }});

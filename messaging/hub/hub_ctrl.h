@@ -19,6 +19,34 @@ namespace qrvlx {
 inline constexpr const char* kHubProgID = "QHUB.QhubCtrl.2";
 inline constexpr const char* kHubPropPageProgID = "QHUB.QhubPropPage.2";
 
+// Property and method DISPIDs.
+namespace hub_dispid {
+inline constexpr platform::DISPID kPhoneLine = 1;
+inline constexpr platform::DISPID kAction = 2;
+inline constexpr platform::DISPID kRequest = 3;
+inline constexpr platform::DISPID kRequestType = 4;
+inline constexpr platform::DISPID kReply = 5;
+inline constexpr platform::DISPID kRequestID = 6;
+inline constexpr platform::DISPID kLogEventEnable = 7;
+inline constexpr platform::DISPID kCurrentPresent = 8;
+inline constexpr platform::DISPID kDTMFPresent = 9;
+inline constexpr platform::DISPID kFlowError = 10;
+inline constexpr platform::DISPID kHookOpen = 11;
+inline constexpr platform::DISPID kRingBackPresent = 12;
+inline constexpr platform::DISPID kRingPresent = 13;
+inline constexpr platform::DISPID kSoundPresent = 14;
+inline constexpr platform::DISPID kDialogicAPI = 15;
+inline constexpr platform::DISPID kDOSError = 16;
+inline constexpr platform::DISPID kEventCode = 17;
+inline constexpr platform::DISPID kNrChannels = 18;
+inline constexpr platform::DISPID kNrDigits = 19;
+inline constexpr platform::DISPID kStatus = 20;
+inline constexpr platform::DISPID kVOXBytes = 21;
+inline constexpr platform::DISPID kQRvlxRequest = 22;
+inline constexpr platform::DISPID kQRvlxAsyncRequest = 23;
+inline constexpr platform::DISPID kQRvlxBroadcast = 24;
+}  // namespace hub_dispid
+
 // Events, in the order of the event interface.
 inline constexpr platform::DISPID kHubEventLogTextOutput = 1;  // declared, never fired
 inline constexpr platform::DISPID kHubEventRequestReceived = 2;
@@ -73,10 +101,13 @@ class CQhubCtrl : public platform::Control, public LineOwner {
   void RaiseIfPending();
   void PerformAction(std::int16_t code);
 
-  // Methods (also the request actions).
+  // Methods; each raises what it recorded as it ends.
   std::string QRvlxRequest(int phoneLine, const std::string& request, const std::string& requestType);
   std::int16_t QRvlxAsyncRequest(int phoneLine, const std::string& request, const std::string& requestType);
   void QRvlxBroadcast(const std::string& request, const std::string& requestType);
+  // Their work (also the request actions'), which records errors but raises none.
+  std::string RequestWork(int phoneLine, const std::string& request, const std::string& requestType);
+  std::int16_t AsyncRequestWork(int phoneLine, const std::string& request, const std::string& requestType);
 
   bool started_ = false;
   platform::MailslotServer slot_;   // "\\.\mailslot\Quorvel\Async\QuorHub"

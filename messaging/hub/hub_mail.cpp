@@ -180,6 +180,19 @@ void LogArguments(int phoneLine, const std::string& request, const std::string& 
 }  // namespace
 
 std::string CQhubCtrl::QRvlxRequest(int phoneLine, const std::string& request, const std::string& requestType) {
+  std::string reply = RequestWork(phoneLine, request, requestType);
+  RaiseIfPending();
+  return reply;
+}
+
+std::int16_t CQhubCtrl::QRvlxAsyncRequest(int phoneLine, const std::string& request,
+                                          const std::string& requestType) {
+  const std::int16_t id = AsyncRequestWork(phoneLine, request, requestType);
+  RaiseIfPending();
+  return id;
+}
+
+std::string CQhubCtrl::RequestWork(int phoneLine, const std::string& request, const std::string& requestType) {
   LogPuts("QuorHb:Method:QRvlxRequest()\n");
   LogArguments(phoneLine, request, requestType);
   std::string reply;
@@ -211,12 +224,11 @@ std::string CQhubCtrl::QRvlxRequest(int phoneLine, const std::string& request, c
   }
   LogPrintf("QuorHub:Reply = %s\n", reply.c_str());
   LogPuts("QuorHb:Method:QRvlxRequest() complete.\n");
-  RaiseIfPending();
   return reply;
 }
 
-std::int16_t CQhubCtrl::QRvlxAsyncRequest(int phoneLine, const std::string& request,
-                                          const std::string& requestType) {
+std::int16_t CQhubCtrl::AsyncRequestWork(int phoneLine, const std::string& request,
+                                         const std::string& requestType) {
   LogPuts("QuorHb:Method:QRvlxAsyncRequest()\n");
   LogArguments(phoneLine, request, requestType);
   MailMessage m = HubRequestMessage(messaging::kHubAsyncRequest, phoneLine, request, requestType);
@@ -225,7 +237,6 @@ std::int16_t CQhubCtrl::QRvlxAsyncRequest(int phoneLine, const std::string& requ
   requestId_ = static_cast<std::int16_t>(m.requestId);
   (void)HubMail{*this}.Request(m);
   LogPuts("QuorHb:Method:QRvlxAsyncRequest() complete.\n");
-  RaiseIfPending();
   return static_cast<std::int16_t>(m.requestId);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "common/log.h"
@@ -182,8 +183,12 @@ TEST_F(RequestTest, HubActionsAndProperties) {
   EXPECT_EQ(got[0], "2 Request 0 0 0 3 t");
   EXPECT_EQ(got[1], "2 AsyncRequest 0 " + std::to_string(id) + " 0 3 t");
 
+  ASSERT_TRUE(hub->Set("Status", std::int16_t{5}));
+  ASSERT_TRUE(hub->Set("RingPresent", true));
+  ASSERT_TRUE(hub->Set("VOXBytes", std::int32_t{9}));
   ASSERT_TRUE(hub->Set("Action", std::int16_t{1}));
   EXPECT_EQ(std::get<std::int16_t>(*hub->Get("Status")), 0);
+  EXPECT_EQ(std::get<bool>(*hub->Get("RingPresent")), false);
   EXPECT_EQ(std::get<std::int32_t>(*hub->Get("VOXBytes")), 0);
   struct Bad {
     std::int16_t action;
@@ -290,6 +295,58 @@ TEST_F(RequestTest, StoppedReceiverGetsEveryRequestInOrder) {
                   std::to_string(("n" + std::to_string(i)).size()) + " t");
   }
   ASSERT_TRUE(Await([&] { return events_.Has("Line1:Reply:" + std::to_string(ids.back()) + ":L2:n49"); }));
+}
+
+// Line numbers a handler gives (0, 9999) only name slots that nobody owns; the
+// error the hub raises as its tick ends reaches the application as the Error event.
+TEST_F(RequestTest, HubErrorsOfATickArriveAsErrorEvents) {
+  qrvlx::app::Hub* hub = form_->AddHub("Hub");
+  ASSERT_NE(hub, nullptr);
+  qrvlx::app::Line* line = Hold(1);
+  ASSERT_NE(line, nullptr);
+  std::vector<std::string> errors;
+  form_->OnHubEvent([&](qrvlx::app::Hub&, const std::string& event, std::vector<Value>& a) {
+    if (event == "AsyncRequestReceived") {
+      a[3] = static_cast<std::int16_t>(std::stoi(std::get<std::string>(a[1])));
+      a[4] = std::string("answer");
+    }
+    if (event == "Error") errors.push_back(std::to_string(std::get<std::int32_t>(a[0])) + " " + std::get<std::string>(a[1]));
+  });
+  for (const char* target : {"0", "9999"}) {
+    SCOPED_TRACE(target);
+    errors.clear();
+    ASSERT_TRUE(line->Call("HubAsyncRequest", {std::string(target), std::string("t")}));
+    ASSERT_TRUE(Await([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors.front(), std::string("20080 QuorHub could not locate Quorvel Line=") + target +
+                                  " to send the reply to.  Error=2.");
+  }
+  // The hub serves on.
+  ASSERT_TRUE(line->Call("HubAsyncRequest", {std::string("1"), std::string("t")}));
+  ASSERT_TRUE(Await([&] {
+    return std::any_of(events_.events.begin(), events_.events.end(),
+                       [](const std::string& e) { return e.ends_with(":answer"); });
+  }));
+}
+
+// A handler that throws: logged, the message dropped (no reply), the next served.
+TEST_F(RequestTest, HandlerExceptionsAreLoggedAndTheMessageDropped) {
+  qrvlx::app::Line* line = Hold(1);
+  ASSERT_NE(line, nullptr);
+  form_->OnEvent([](qrvlx::app::Line&, const std::string& event, std::vector<Value>& a) {
+    if (event != "QRvlxAsyncRequest") return;
+    if (std::get<std::string>(a[2]) == "throw") throw std::runtime_error("handler failed");
+    a[4] = std::string("fine");
+  });
+  linectl_test::LogCapture log;
+  auto thrown = line->Call("QRvlxAsyncRequest", {std::int16_t{1}, std::string("throw"), std::string("t")});
+  auto fine = line->Call("QRvlxAsyncRequest", {std::int16_t{1}, std::string("ok"), std::string("t")});
+  ASSERT_TRUE(thrown && fine);
+  ASSERT_TRUE(Await([&] { return events_.Has("Line1:Reply:" + std::to_string(std::get<std::int16_t>(*fine)) + ":fine"); }));
+  const auto lines = log.Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "CQrvlxCtrl::Process Mail Execption\n"), 1);
+  for (const std::string& e : events_.events) {
+    EXPECT_NE(e.rfind("Line1:Reply:" + std::to_string(std::get<std::int16_t>(*thrown)) + ":", 0), 0u) << e;
+  }
 }
 
 }  // namespace
