@@ -35,9 +35,14 @@ std::error_code Errc(std::errc e) { return std::make_error_code(e); }
 // name.
 std::filesystem::path SlotFolder() {
   std::filesystem::path dir = MachineRoot() / "mailslot";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  (void)::chmod(dir.c_str(), S_IRWXU);
+  // Made once per root and thread: every request opens a slot or two.
+  thread_local std::filesystem::path prepared;
+  if (dir != prepared) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    (void)::chmod(dir.c_str(), S_IRWXU);
+    prepared = dir;
+  }
   return dir;
 }
 
