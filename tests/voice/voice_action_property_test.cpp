@@ -125,7 +125,7 @@ TEST_F(ActionProperty, EveryCodeRunsItsActionWithThePropertiesAndWritesItsOutput
       {14, "MFDisable", {}, nullptr, 0, "PhoneLine", "", nullptr},
       {15, "ResetCPB", {}, nullptr, 0, "PhoneLine", "", nullptr},
       {16, "SetCPBParm", {}, nullptr, 0, "PhoneLine", "", nullptr},
-      {17, "Request", {{"Request", std::string("hello")}, {"RequestType", std::string("t")}}, nullptr, 20074,
+      {17, "Request", {{"Request", std::string("hello")}, {"RequestType", std::string("t")}}, nullptr, 20080,
        "PhoneLine Request RequestType", "Reply", nullptr},
       {18, "PlayVoxOnWav", {}, nullptr, 20079, "FileName SkipSecs VoxFileType Prop0", "SkipSecs", nullptr},
       {19, "RecordVoxOnWav", {}, nullptr, 20079, "FileName MaxSecs VoxFileType", "", nullptr},
@@ -145,7 +145,7 @@ TEST_F(ActionProperty, EveryCodeRunsItsActionWithThePropertiesAndWritesItsOutput
       {33, "RejectCall", {}, nullptr, 20074, "PhoneLine", "", nullptr},
       {34, "SwapHold", {}, nullptr, 20074, "PhoneLine", "", nullptr},
       {35, "Transfer", {}, nullptr, 20074, kNumber.c_str(), "DialResult", nullptr},
-      {36, "AsyncRequest", {}, nullptr, 20074, "PhoneLine Request RequestType", "RequestID", nullptr},
+      {36, "AsyncRequest", {}, nullptr, 20080, "PhoneLine Request RequestType", "RequestID", nullptr},
   };
   ASSERT_EQ(std::size(cases), 36u);
   Answer();
