@@ -5,6 +5,7 @@
 #include <span>
 
 #include "channels/scchan.h"
+#include "channels/term_event.h"
 #include "common/log.h"
 
 namespace qrvlx {
@@ -22,15 +23,24 @@ void CreateLineAsyncSlot(int line) {
   auto slot = platform::CreateMailslot(name, kAsyncMessageSize, 0);
   if (!slot) {
     LogPrintf("CreateMailslot(%s) failed with %ld\n", name.c_str(), static_cast<long>(slot.error().value()));
+    c->AsyncWatch.Stop();
     (void)c->AsyncSlot.close();
     return;
   }
+  c->AsyncWatch.Stop();
   c->AsyncSlot = std::move(*slot);
+  // A waiting message ticks the holder's timer at once; the 200 ms timer stays.
+  if (c->hWnd != 0) {
+    c->AsyncWatch = platform::DescriptorWatch(c->AsyncSlot.native_handle(), c->hWnd, platform::WM_TIMER, kTimerId, 0);
+  }
   LogPrintf("Quorvl:CreateMailslot(%s) returns Handle = 0x%x\n", name.c_str(), static_cast<unsigned>(line));
 }
 
 void CloseLineAsyncSlot(int line) {
-  if (ScChan* c = Chan(line)) (void)c->AsyncSlot.close();
+  if (ScChan* c = Chan(line)) {
+    c->AsyncWatch.Stop();
+    (void)c->AsyncSlot.close();
+  }
 }
 
 Status ReadAsyncMessage(LineOwner*, int line, void* message) {
@@ -38,6 +48,7 @@ Status ReadAsyncMessage(LineOwner*, int line, void* message) {
   if (c == nullptr || !c->AsyncSlot.is_open() || message == nullptr) return kErrAsyncRead;
   std::span<std::byte> buffer(static_cast<std::byte*>(message), kAsyncMessageSize);
   auto read = c->AsyncSlot.Read(buffer);
+  c->AsyncWatch.Rearm();  // one message per tick: the next one ticks again
   if (!read) {
     if (read.error() == std::errc::resource_unavailable_try_again || read.error() == std::errc::timed_out) {
       return kErrAsyncNothing;

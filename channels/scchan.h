@@ -19,6 +19,7 @@
 #include "channels/shared_field.h"
 #include "common/named_mutex.h"
 #include "platform/kernel/mailslot.h"
+#include "platform/window/descriptor_watch.h"
 #include "platform/window/types.h"
 #include "runtimes/dialogic/include/dxxxlib.h"
 
@@ -71,6 +72,7 @@ struct ScChan {
   std::int32_t BoardDevice = 0;
   DV_DIGIT DigitBuffer{};
   platform::MailslotServer AsyncSlot;  // "...\\Async\\Line%03d" (channels/async_slot.h)
+  platform::DescriptorWatch AsyncWatch;  // wakes the holder's timer when a message waits
   std::unique_ptr<DV_TPT[]> TptArray;
   DV_TPT* TptCursor = nullptr;
   std::int32_t TptCount = 0;

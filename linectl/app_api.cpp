@@ -1,13 +1,13 @@
 // The application interface over the container and the line control.
 #include <map>
 
-#include "linectl/qrvlx.h"
+#include "linectl/app_form.h"
 #include "linectl/qrvlx_ctrl.h"
-#include "platform/control/container.h"
 
-namespace qrvlx::app {
+namespace qrvlx::app_detail {
 
-namespace {
+using app::Error;
+using app::Value;
 
 platform::Variant ToVariant(const Value& v) {
   if (const auto* s = std::get_if<std::int16_t>(&v)) return platform::Variant(*s);
@@ -38,6 +38,16 @@ Error ToError(const platform::DispatchException& e) {
   return error;
 }
 
+}  // namespace qrvlx::app_detail
+
+namespace qrvlx::app {
+
+using app_detail::FromVariant;
+using app_detail::ToError;
+using app_detail::ToVariant;
+
+namespace {
+
 template <class T>
 Result<T> As(Result<Value> r) {
   if (!r) return std::unexpected(r.error());
@@ -51,11 +61,6 @@ Result<void> Void(Result<Value> r) {
 }
 
 }  // namespace
-
-struct Line::Impl {
-  std::string name;
-  platform::Control* control = nullptr;
-};
 
 Line::Line(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Line::~Line() = default;
@@ -104,21 +109,15 @@ Result<std::string> Line::ANI() { return As<std::string>(Get("ANI")); }
 Result<std::string> Line::DNIS() { return As<std::string>(Get("DNIS")); }
 Result<std::string> Line::CallerName() { return As<std::string>(Get("CallerName")); }
 
-struct Form::Impl {
-  std::unique_ptr<platform::Container> container;
-  std::map<std::string, std::unique_ptr<Line>> lines;
-  std::vector<EventHandler> handlers;
-
-  Line* Wrap(const std::string& name, platform::Control* control) {
-    auto impl = std::make_unique<Line::Impl>();
-    impl->name = name;
-    impl->control = control;
-    auto line = std::unique_ptr<Line>(new Line(std::move(impl)));
-    Line* raw = line.get();
-    lines[name] = std::move(line);
-    return raw;
-  }
-};
+Line* Form::Impl::Wrap(const std::string& name, platform::Control* control) {
+  auto impl = std::make_unique<Line::Impl>();
+  impl->name = name;
+  impl->control = control;
+  auto line = std::unique_ptr<Line>(new Line(std::move(impl)));
+  Line* raw = line.get();
+  lines[name] = std::move(line);
+  return raw;
+}
 
 Form::Form(bool runMode) : impl_(std::make_unique<Impl>()) {
   RegisterQrvlxControl();
@@ -126,7 +125,10 @@ Form::Form(bool runMode) : impl_(std::make_unique<Impl>()) {
   impl_->container->OnEvent([this](platform::Control&, const std::string& name, const platform::EventInfo& event,
                                    std::span<platform::Variant> args) {
     Line* line = Find(name);
-    if (line == nullptr) return;
+    if (line == nullptr) {
+      if (impl_->otherControlEvent) impl_->otherControlEvent(name, event, args);
+      return;
+    }
     std::vector<Value> values;
     for (const auto& a : args) values.push_back(FromVariant(a));
     for (auto& h : impl_->handlers) {
@@ -144,6 +146,7 @@ Form::Form(bool runMode) : impl_(std::make_unique<Impl>()) {
 Form::~Form() {
   impl_->container.reset();  // controls go before their wrappers
   impl_->lines.clear();
+  impl_->otherControls.reset();
 }
 
 Line* Form::AddLine(const std::string& name) {

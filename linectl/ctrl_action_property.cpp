@@ -1,11 +1,12 @@
-// The Action property: the property-driven way of running an action by its code.
-// The dispatcher is not built yet, so once the control has started every code
-// answers 20074 (not supported) instead of succeeding without effect.
+// The Action property: writing a code runs that action of the control's action table
+// (linectl/line_actions.h) once the control has started; in design mode and before
+// the start the write is ignored.
 #include <cstdint>
 
 #include "channels/line_checks.h"
 #include "common/log.h"
 #include "linectl/ctrl_members.h"
+#include "linectl/line_actions.h"
 
 namespace qrvlx {
 
@@ -22,7 +23,8 @@ void CtrlMembers::AddActionProperty(CQrvlxCtrl& c) {
                       c.action_ = *v.ToShort();
                       if (c.Logging(1)) LogPrintf("@M Action=%d\n", c.action_);
                       c.CheckHangup();
-                      ReportError(&c, kErrNotAssigned, "%s", kNotSupportedText);
+                      if (RunLineAction(c, c.action_) == action::kErrAppTerminated)
+                        c.RecordError(action::kErrAppTerminated, action::kAppTerminatedText);
                       c.EndMethod();
                     },
                 .design_write = platform::DesignWrite::kIgnore,

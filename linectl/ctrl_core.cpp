@@ -14,6 +14,7 @@
 #include "config/device_scan_record.h"
 #include "linectl/dialogs.h"
 #include "linectl/instance.h"
+#include "linectl/line_mail.h"
 #include "linectl/qrvlx_ctrl.h"
 #include "platform/ui/prompter.h"
 
@@ -222,9 +223,10 @@ void CQrvlxCtrl::OnTimer(platform::UINT_PTR id) {
   if (DialetteConnected() && Api().Poll != nullptr) Api().Poll(this, Line());
   if (id == kTimerId) {
     if (runtimeLine_ != 0 && started_ && Api().ReadAsyncMessage != nullptr) {
-      std::uint8_t message[kAsyncMessageSize];
-      // A message that arrived is handled by the request protocol between controls.
-      (void)Api().ReadAsyncMessage(this, Line(), message);
+      messaging::MailRecord record{};
+      // A whole message that arrived is handled by the request protocol between
+      // controls; a partial one was logged and dropped by the read.
+      if (Api().ReadAsyncMessage(this, Line(), record.data()) == 0) LineMail::ProcessMail(*this, messaging::Decode(record));
     }
   } else {
     LogWrite("Timer Event Rejected");

@@ -24,7 +24,12 @@ void CtrlMembers::AddInformationProperties(CQrvlxCtrl& c) {
     std::lock_guard lock(c.callerMutex_);
     return Variant(c.dnis_);
   });
-  readOnly(dispid::kRequestID, "RequestID", platform::VT_I2, [&c] { return Variant(c.requestId_); });
+  // Read-only for the application; the asynchronous request action stores into it.
+  c.AddProperty({.dispid = dispid::kRequestID,
+                 .name = "RequestID",
+                 .type = platform::VT_I2,
+                 .get = [&c] { return Variant(c.requestId_); },
+                 .store_value = [&c](const Variant& v) { c.requestId_ = *v.ToShort(); }});
   readOnly(dispid::kNrPhoneLines, "NrPhoneLines", platform::VT_I2,
            [] { return Variant(static_cast<std::int16_t>(NrScChannels)); });
   readOnly(dispid::kDialetteConnected, "DialetteConnected", platform::VT_BOOL,

@@ -37,6 +37,7 @@ struct CtrlMembers {
   static void AddLineAndSystem(CQrvlxCtrl& c);    // ctrl_system_methods.cpp
   static void AddBitsAndEvents(CQrvlxCtrl& c);    // ctrl_bits_methods.cpp
   static void AddScBus(CQrvlxCtrl& c);            // ctrl_sc_bus_methods.cpp
+  static void AddRequests(CQrvlxCtrl& c);         // ctrl_request_methods.cpp
   static void AddNotBuilt(CQrvlxCtrl& c);         // ctrl_not_built_methods.cpp
 
   using Params = std::vector<platform::VARTYPE>;

@@ -14,6 +14,7 @@ void CQrvlxCtrl::AddMethods() {
   CtrlMembers::AddLineAndSystem(*this);
   CtrlMembers::AddBitsAndEvents(*this);
   CtrlMembers::AddScBus(*this);
+  CtrlMembers::AddRequests(*this);
   CtrlMembers::AddNotBuilt(*this);
 }
 

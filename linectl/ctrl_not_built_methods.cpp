@@ -22,15 +22,6 @@ struct NotBuilt {
 // Arguments as the type library declares them; VARIANT arguments may be left out.
 constexpr platform::VARTYPE V = VT_VARIANT;
 const NotBuilt kNotBuilt[] = {
-    // Requests between controls (the mailslot request protocol).
-    {dispid::kHubRequest, "HubRequest", {V, V}},
-    {dispid::kHubAsyncRequest, "HubAsyncRequest", {V, V}},
-    {dispid::kQRvlxRequest, "QRvlxRequest", {V, V, V}},
-    {dispid::kQRvlxAsyncRequest, "QRvlxAsyncRequest", {V, V, V}},
-    {dispid::kQRvlxBroadcast, "QRvlxBroadcast", {V, V}},
-    {dispid::kQuorvelRequest, "QuorvelRequest", {V, V, V}},
-    {dispid::kQuorvelAsyncRequest, "QuorvelAsyncRequest", {V, V, V}},
-    {dispid::kQuorvelBroadcast, "QuorvelBroadcast", {V, V}},
     // The sound card's wave device.
     {dispid::kReserveWaveDevice, "ReserveWaveDevice", {VT_I2}},
     {dispid::kReleaseWaveDevice, "ReleaseWaveDevice", {}},

@@ -4,9 +4,11 @@
 #include <sys/syscall.h>
 
 #include <mutex>
+#include <vector>
 
 #include "channels/line_event.h"
 #include "common/log.h"
+#include "linectl/module_servers.h"
 #include "linectl/qrvlx_ctrl.h"
 #include "platform/com/com.h"
 #include "platform/control/container.h"
@@ -30,7 +32,16 @@ struct ModuleUnload {
     LogPrintf("Quorvl:DLLExit ends in thread 0x%X\n", Thread());
   }
 };
+std::vector<ModuleServer>& ModuleServers() {
+  static std::vector<ModuleServer> servers;
+  return servers;
+}
 }  // namespace
+
+bool AddModuleServer(const ModuleServer& server) {
+  ModuleServers().push_back(server);
+  return true;
+}
 
 void RegisterQrvlxControl() {
   static std::once_flag once;
@@ -52,13 +63,23 @@ void RegisterQrvlxControl() {
 extern "C" {
 
 __attribute__((visibility("default"))) platform::HRESULT DllRegisterServer() {
-  return platform::RegisterInprocServer(qrvlx::kClsidQrvlx, "Quorvel Telephony Control 5.2",
-                                        platform::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)),
-                                        "Apartment", qrvlx::kQrvlxProgID);
+  const std::string module = platform::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
+  platform::HRESULT hr = platform::RegisterInprocServer(qrvlx::kClsidQrvlx, "Quorvel Telephony Control 5.2", module,
+                                                        "Apartment", qrvlx::kQrvlxProgID);
+  for (const qrvlx::ModuleServer& s : qrvlx::ModuleServers()) {
+    if (hr != platform::S_OK) break;
+    hr = platform::RegisterInprocServer(s.clsid, s.description, module, "Apartment", s.progId);
+  }
+  return hr;
 }
 
 __attribute__((visibility("default"))) platform::HRESULT DllUnregisterServer() {
-  return platform::UnregisterInprocServer(qrvlx::kClsidQrvlx, qrvlx::kQrvlxProgID);
+  platform::HRESULT hr = platform::UnregisterInprocServer(qrvlx::kClsidQrvlx, qrvlx::kQrvlxProgID);
+  for (const qrvlx::ModuleServer& s : qrvlx::ModuleServers()) {
+    const platform::HRESULT one = platform::UnregisterInprocServer(s.clsid, s.progId);
+    if (hr == platform::S_OK) hr = one;
+  }
+  return hr;
 }
 
 // Line controls are made by the container from their ProgID; there is no separate

@@ -8,6 +8,8 @@
 //   if (auto r = line.SetPhoneLine(1); !r) std::puts(r.error().description.c_str());
 //   form.Run();                                  // until the application posts quit
 //
+// The hub control (Form::AddHub) answers the requests lines send to the hub.
+//
 // Errors come back as values (number, text, help context), never as exceptions. All
 // calls must be made on the thread that made the form.
 #pragma once
@@ -78,6 +80,29 @@ class QRVLX_API Line {
   ~Line();
 };
 
+// The hub control: answers the requests of every line control on the machine and
+// sends requests of its own (placed with Form::AddHub).
+class QRVLX_API Hub {
+ public:
+  const std::string& Name() const;
+
+  Result<Value> Get(const std::string& property);
+  Result<void> Set(const std::string& property, const Value& value);
+  Result<Value> Call(const std::string& method, std::vector<Value> args = {});
+
+  Result<std::string> QRvlxRequest(std::int16_t phoneLine, const std::string& request, const std::string& requestType);
+  Result<std::int16_t> QRvlxAsyncRequest(std::int16_t phoneLine, const std::string& request,
+                                         const std::string& requestType);
+  Result<void> QRvlxBroadcast(const std::string& request, const std::string& requestType);
+
+  struct Impl;
+  explicit Hub(std::unique_ptr<Impl> impl);
+  ~Hub();
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
 class QRVLX_API Form {
  public:
   // runMode false: design mode (properties only stored and persisted).
@@ -97,6 +122,14 @@ class QRVLX_API Form {
   using EventHandler = std::function<void(Line& line, const std::string& event, std::vector<Value>& args)>;
   void OnEvent(EventHandler handler);
 
+  // Places the hub control; nullptr when the name is taken.
+  Hub* AddHub(const std::string& name);
+  Hub* FindHub(const std::string& name);
+  // Every event of every hub, as OnEvent for lines (including the framework's
+  // "Error" event: number, description, SCODE, help context).
+  using HubEventHandler = std::function<void(Hub& hub, const std::string& event, std::vector<Value>& args)>;
+  void OnHubEvent(HubEventHandler handler);
+
   // The thread's message loop, until the quit request (returns its code) or done().
   int Run();
   bool RunUntil(const std::function<bool()>& done, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
@@ -106,8 +139,10 @@ class QRVLX_API Form {
   Result<void> Save(const std::filesystem::path& path);
   Result<void> Load(const std::filesystem::path& path);
 
- private:
+ // The form's inside (linectl/app_form.h).
   struct Impl;
+
+ private:
   std::unique_ptr<Impl> impl_;
 };
 

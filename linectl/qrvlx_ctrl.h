@@ -79,6 +79,8 @@ class CQrvlxCtrl : public platform::Control, public LineOwner {
   friend struct CtrlMembers;   // linectl/ctrl_members.h
   friend class MethodCall;     // linectl/method_call.h
   friend struct VoiceMethods;  // linectl/voice_methods.cpp
+  friend struct LineMailSteps;  // linectl/line_mail.cpp
+  friend struct LineMail;       // linectl/line_mail.h
 
   void AddProperties();
   void AddMethods();

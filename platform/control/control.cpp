@@ -354,12 +354,30 @@ void Control::DestroyControlWindow() {
 
 LRESULT Control::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
   CallScope call(*this);
-  if (message == WM_TIMER) {
-    OnTimer(wparam);
+  // An error raised while the control handles a message has no caller to reach: the
+  // application gets it as the Error event, and the message loop goes on.
+  try {
+    if (message == WM_TIMER) {
+      OnTimer(wparam);
+      return 0;
+    }
+    if (message == WM_CREATE || message == WM_NCCREATE || message == WM_DESTROY || message == WM_NCDESTROY) return 0;
+    return OnMessage(message, wparam, lparam);
+  } catch (const DispatchError& e) {
+    FireErrorEvent(e.exception());
     return 0;
   }
-  if (message == WM_CREATE || message == WM_NCCREATE || message == WM_DESTROY || message == WM_NCDESTROY) return 0;
-  return OnMessage(message, wparam, lparam);
+}
+
+void Control::FireErrorEvent(const DispatchException& error) {
+  static const EventInfo kErrorEvent{DISPID_ERROREVENT, "Error", {VT_I4, VT_BSTR, VT_I4, VT_I4}};
+  if (container_ == nullptr) return;
+  const auto code = static_cast<std::uint32_t>(error.scode);
+  const std::int32_t number = (code & 0xFFFF0000u) == 0x800A0000u ? static_cast<std::int32_t>(code & 0xFFFF) : error.scode;
+  std::vector<Variant> args{Variant(number), Variant(error.description), Variant(static_cast<std::int32_t>(error.scode)),
+                            Variant(static_cast<std::int32_t>(error.help_context))};
+  std::string ignored;
+  (void)container_->DeliverEvent(*this, kErrorEvent, args, &ignored);
 }
 
 LRESULT Control::OnMessage(UINT, WPARAM, LPARAM) { return 0; }

@@ -13,7 +13,9 @@
 //   - persistence of named properties with a format version (DoPropExchange; by
 //     default every property marked persisted, through its raw accessors);
 //   - a hidden window with timers and messages, created and destroyed by the
-//     container, with OnCreate/OnDestroy hooks;
+//     container, with OnCreate/OnDestroy hooks; an error a message handler raises
+//     reaches the application as the Error event (DISPID_ERROREVENT), never
+//     unwinding the message loop;
 //   - the standard Enabled property (-514) and AboutBox method (-552).
 // A control lives on its container's thread; so do all calls into it.
 #pragma once
@@ -118,6 +120,9 @@ class Control {
   // application's handler failed (its error text is in LastEventError()).
   bool FireEvent(DISPID dispid, std::vector<Variant> args = {});
   const std::string& LastEventError() const { return last_event_error_; }
+  // Fires the framework's Error event (DISPID_ERROREVENT: number, description,
+  // SCODE, help context) with an error raised outside any call of the application.
+  void FireErrorEvent(const DispatchException& error);
   // Raises a dispatch exception out of the current property or method call.
   [[noreturn]] static void ThrowError(SCODE scode, std::string description, std::uint32_t help_context = 0,
                                       std::string help_file = {});

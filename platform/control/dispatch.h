@@ -14,6 +14,9 @@ inline constexpr DISPID DISPID_UNKNOWN = -1;
 inline constexpr DISPID DISPID_ENABLED = -514;
 inline constexpr DISPID DISPID_ABOUTBOX = -552;
 inline constexpr DISPID DISPID_AMBIENT_USERMODE = -709;
+// The framework's Error event: an error a control raises outside any call of the
+// application (as a timer tick ends).
+inline constexpr DISPID DISPID_ERROREVENT = -608;
 
 // What a method or property call raises to its caller (EXCEPINFO). A failure that
 // is not an exception of the control (an unknown member, a type mismatch) comes

@@ -1,7 +1,11 @@
-// Mailslots over abstract-namespace Unix datagram sockets.
+// Mailslots over Unix datagram sockets bound to files in the machine root's
+// mailslot folder.
 #include "platform/kernel/mailslot.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -26,20 +30,63 @@ constexpr std::uint32_t kLargestMessage = 65536;
 std::error_code Errno(int e) { return {e, std::generic_category()}; }
 std::error_code Errc(std::errc e) { return std::make_error_code(e); }
 
-// Abstract address: a leading NUL, then the object name (not NUL-terminated).
-socklen_t MakeAddress(const std::string& object, sockaddr_un* addr) {
-  std::memset(addr, 0, sizeof *addr);
-  addr->sun_family = AF_UNIX;
-  std::size_t n = std::min(object.size(), sizeof addr->sun_path - 1);
-  std::memcpy(addr->sun_path + 1, object.data(), n);
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+// The folder that holds the slots' socket files and size files: the user's own
+// (mode 0700), so that no other user's process can write to a slot or take its
+// name.
+std::filesystem::path SlotFolder() {
+  std::filesystem::path dir = MachineRoot() / "mailslot";
+  // Made once per root and thread: every request opens a slot or two.
+  thread_local std::filesystem::path prepared;
+  if (dir != prepared) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    (void)::chmod(dir.c_str(), S_IRWXU);
+    prepared = dir;
+  }
+  return dir;
 }
 
-std::filesystem::path MetaPath(const std::string& object) {
-  std::filesystem::path dir = MachineRoot() / "mailslot";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return dir / object;
+std::filesystem::path MetaPath(const std::string& object) { return SlotFolder() / object; }
+
+// An open descriptor of the slot folder, locked while it lives when asked: creating
+// and removing a slot's socket file happen under the lock, so that a creator that
+// replaces a killed owner's file never removes a live one.
+class FolderHandle {
+ public:
+  explicit FolderHandle(bool lock) : fd_(::open(SlotFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0 && lock) (void)::flock(fd_, LOCK_EX);
+  }
+  ~FolderHandle() {
+    if (fd_ >= 0) ::close(fd_);  // also releases the lock
+  }
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The socket file's name: the hash part of the object name (unique within the root).
+std::string SocketFileName(const std::string& object) { return object.substr(object.rfind('.') + 1) + ".sock"; }
+
+// The socket file's address through the folder's descriptor, which keeps it short
+// whatever the root's path.
+socklen_t MakeAddress(const FolderHandle& folder, const std::string& object, sockaddr_un* addr) {
+  std::memset(addr, 0, sizeof *addr);
+  addr->sun_family = AF_UNIX;
+  std::snprintf(addr->sun_path, sizeof addr->sun_path, "/proc/self/fd/%d/%s", folder.fd(),
+                SocketFileName(object).c_str());
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + std::strlen(addr->sun_path) + 1);
+}
+
+// True when a socket file is left by an owner that is gone (nobody receives on it).
+bool IsStale(const sockaddr_un& addr, socklen_t len) {
+  int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) return false;
+  const bool stale = ::connect(probe, reinterpret_cast<const sockaddr*>(&addr), len) != 0 && errno == ECONNREFUSED;
+  ::close(probe);
+  return stale;
 }
 
 int PollFor(int fd, short events, int timeout_ms) {
@@ -65,20 +112,20 @@ int Remaining(std::optional<std::chrono::steady_clock::time_point> deadline) {
 MailslotServer::MailslotServer(MailslotServer&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
+      socket_file_(std::move(other.socket_file_)),
       meta_path_(std::move(other.meta_path_)),
       max_message_size_(other.max_message_size_),
-      read_timeout_ms_(other.read_timeout_ms_),
-      applied_timeout_ms_(other.applied_timeout_ms_) {}
+      read_timeout_ms_(other.read_timeout_ms_) {}
 
 MailslotServer& MailslotServer::operator=(MailslotServer&& other) noexcept {
   if (this != &other) {
     (void)close();
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
+    socket_file_ = std::move(other.socket_file_);
     meta_path_ = std::move(other.meta_path_);
     max_message_size_ = other.max_message_size_;
     read_timeout_ms_ = other.read_timeout_ms_;
-    applied_timeout_ms_ = other.applied_timeout_ms_;
   }
   return *this;
 }
@@ -90,11 +137,19 @@ std::expected<MailslotServer, std::error_code> MailslotServer::Create(std::strin
                                                                        std::uint32_t read_timeout_ms) {
   if (name.empty() || max_message_size > kLargestMessage) return std::unexpected(Errc(std::errc::invalid_argument));
   std::string object = KernelObjectName("mslot", name);
+  FolderHandle folder(true);
+  if (folder.fd() < 0) return std::unexpected(Errno(errno));
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(Errno(errno));
   sockaddr_un addr;
-  socklen_t len = MakeAddress(object, &addr);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+  socklen_t len = MakeAddress(folder, object, &addr);
+  int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
+  if (bound != 0 && errno == EADDRINUSE && IsStale(addr, len)) {
+    // A killed owner's file: the name is free.
+    (void)::unlinkat(folder.fd(), SocketFileName(object).c_str(), 0);
+    bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
+  }
+  if (bound != 0) {
     int e = errno;
     ::close(fd);
     return std::unexpected(Errno(e));
@@ -110,6 +165,7 @@ std::expected<MailslotServer, std::error_code> MailslotServer::Create(std::strin
   slot.read_timeout_ms_ = read_timeout_ms;
   // Publish the largest message for writers; the socket name is ours now, so a file
   // left by a killed former owner is simply replaced.
+  slot.socket_file_ = (SlotFolder() / SocketFileName(object)).string();
   slot.meta_path_ = MetaPath(object).string();
   std::string tmp = slot.meta_path_ + ".tmp" + std::to_string(::getpid());
   {
@@ -124,38 +180,28 @@ std::expected<MailslotServer, std::error_code> MailslotServer::Create(std::strin
 
 std::expected<std::size_t, std::error_code> MailslotServer::Read(std::span<std::byte> buffer) {
   if (fd_ < 0) return std::unexpected(Errc(std::errc::bad_file_descriptor));
-  // The read time-out is the socket's receive time-out, so that a waiting read is
-  // one blocking call; time-out 0 reads without waiting.
-  int flags = 0;
-  if (read_timeout_ms_ == 0) {
-    flags = MSG_DONTWAIT;
-  } else if (applied_timeout_ms_ != read_timeout_ms_) {
-    timeval tv{};
-    if (read_timeout_ms_ != MAILSLOT_WAIT_FOREVER) {
-      tv.tv_sec = read_timeout_ms_ / 1000;
-      tv.tv_usec = static_cast<suseconds_t>(read_timeout_ms_ % 1000) * 1000;
-    }
-    if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return std::unexpected(Errno(errno));
-    applied_timeout_ms_ = read_timeout_ms_;
-  }
-  auto failed = [&](int e) -> std::unexpected<std::error_code> {
-    if (e != EAGAIN && e != EWOULDBLOCK) return std::unexpected(Errno(e));
-    return std::unexpected(read_timeout_ms_ == 0 ? Errc(std::errc::resource_unavailable_try_again)
-                                                 : Errc(std::errc::timed_out));
-  };
+  // One deadline for the whole read: a message dropped on the way (too large for
+  // the slot) does not restart the wait.
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (read_timeout_ms_ != 0 && read_timeout_ms_ != MAILSLOT_WAIT_FOREVER) {
     deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(read_timeout_ms_);
   }
+  const std::error_code nothing = read_timeout_ms_ == 0 ? Errc(std::errc::resource_unavailable_try_again)
+                                                        : Errc(std::errc::timed_out);
   for (;;) {
+    if (read_timeout_ms_ != 0) {
+      int ready = PollFor(fd_, POLLIN, deadline ? Remaining(deadline) : -1);
+      if (ready < 0) return std::unexpected(Errno(errno));
+      if (ready == 0) return std::unexpected(nothing);
+    }
     ssize_t n = 0;
     if (buffer.size() >= max_message_size_) {
       // Room for any message the slot takes: read it at once; MSG_TRUNC reports the
       // real size of a larger one, which is dropped whole.
-      n = ::recv(fd_, buffer.data(), buffer.size(), flags | MSG_TRUNC);
+      n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
     } else {
       // A small buffer: look first, so that a message that does not fit stays queued.
-      n = ::recv(fd_, nullptr, 0, flags | MSG_PEEK | MSG_TRUNC);
+      n = ::recv(fd_, nullptr, 0, MSG_DONTWAIT | MSG_PEEK | MSG_TRUNC);
       if (n >= 0 && static_cast<std::size_t>(n) <= max_message_size_) {
         if (static_cast<std::size_t>(n) > buffer.size()) return std::unexpected(Errc(std::errc::no_buffer_space));
         n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
@@ -166,13 +212,13 @@ std::expected<std::size_t, std::error_code> MailslotServer::Read(std::span<std::
     if (n < 0) {
       int e = errno;
       if (e == EINTR) continue;
-      // The socket's clock may end the wait a little early: finish it ourselves.
-      if ((e == EAGAIN || e == EWOULDBLOCK) && deadline && Remaining(deadline) > 0) {
-        if (PollFor(fd_, POLLIN, Remaining(deadline)) > 0) continue;
-      }
-      return failed(e);
+      if (e != EAGAIN && e != EWOULDBLOCK) return std::unexpected(Errno(e));
+      if (read_timeout_ms_ == 0) return std::unexpected(nothing);
+      continue;  // another reader took it: wait on to the deadline
     }
-    if (static_cast<std::size_t>(n) > max_message_size_) continue;  // a writer that did not see our limit
+    // A writer that did not see our limit: dropped; the next one is looked for
+    // within the same deadline.
+    if (static_cast<std::size_t>(n) > max_message_size_) continue;
     return static_cast<std::size_t>(n);
   }
 }
@@ -203,7 +249,13 @@ std::error_code MailslotServer::close() {
   if (fd_ < 0) return {};
   std::error_code ec;
   if (!meta_path_.empty()) std::filesystem::remove(meta_path_, ec);
-  int r = ::close(std::exchange(fd_, -1));
+  int r = 0;
+  {
+    // Under the folder lock, so that no creator takes the name between the two steps.
+    FolderHandle folder(true);
+    if (!socket_file_.empty()) std::filesystem::remove(socket_file_, ec);
+    r = ::close(std::exchange(fd_, -1));
+  }
   return r == 0 ? std::error_code{} : Errno(errno);
 }
 
@@ -229,10 +281,12 @@ MailslotClient::~MailslotClient() { (void)close(); }
 std::expected<MailslotClient, std::error_code> MailslotClient::Open(std::string_view name) {
   if (name.empty()) return std::unexpected(Errc(std::errc::invalid_argument));
   std::string object = KernelObjectName("mslot", name);
+  FolderHandle folder(false);
+  if (folder.fd() < 0) return std::unexpected(Errno(errno));
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(Errno(errno));
   sockaddr_un addr;
-  socklen_t len = MakeAddress(object, &addr);
+  socklen_t len = MakeAddress(folder, object, &addr);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
     int e = errno;
     ::close(fd);

@@ -2,10 +2,13 @@
 //
 // One process owns a slot (CreateMailslot) and reads whole messages from it; any
 // process may open the slot by name for writing and write whole messages to it. A
-// write fails when no one owns the name. A slot is an abstract-namespace Unix
-// datagram socket named with KernelObjectName("mslot", name): the kernel removes the
-// name with the owner's last descriptor, so a killed owner leaves nothing behind
-// that stops the next owner from creating the same slot.
+// write fails when no one owns the name. A slot is a Unix datagram socket bound to
+// a file in the machine root's "mailslot" folder, which only the root's user may
+// enter (mode 0700): another user's process can neither write to a slot nor take
+// its name. The file is named by the hash of KernelObjectName("mslot", name); a
+// file left by a killed owner is recognised (nobody receives on it) and replaced by
+// the next owner. A timed read keeps one deadline, however many messages too large
+// for the slot it drops on the way.
 //
 // The largest message a slot takes is published beside the socket in a small file
 // under the machine root, so that a writer refuses a message that is too big
@@ -13,6 +16,7 @@
 //
 // Errors are std::error_code values of the generic category:
 //   no_such_file_or_directory  no one owns the name (open or write)
+//   permission_denied          the root's slot folder is another user's
 //   address_in_use             CreateMailslot: the name is owned already
 //   timed_out                  a read or write time-out ran out
 //   message_size               a write larger than the slot's maximum
@@ -61,6 +65,9 @@ class MailslotServer {
 
   bool is_open() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
+  // The descriptor, readable while a message waits (for a message-loop watch); -1
+  // when closed.
+  int native_handle() const { return fd_; }
 
   // Reads one whole message into buffer; returns its size. A buffer smaller than
   // the waiting message fails with no_buffer_space and leaves the message queued.
@@ -77,10 +84,10 @@ class MailslotServer {
  private:
   int fd_ = -1;
   std::string name_;
+  std::string socket_file_;
   std::string meta_path_;
   std::uint32_t max_message_size_ = 0;
   std::uint32_t read_timeout_ms_ = 0;
-  std::uint32_t applied_timeout_ms_ = 0;  // the socket's receive time-out as last set (0: none)
 };
 
 // A writing end. Move-only.

@@ -43,14 +43,6 @@ TEST_F(LineControlMembers, NotBuiltMethodsAnswerNotSupported) {
   };
   const Variant text("x"), slot(std::int32_t{3}), trunk(std::int32_t{0}), id(std::int16_t{1});
   const Case cases[] = {
-      {dispid::kHubRequest, "HubRequest", {text, text}},
-      {dispid::kHubAsyncRequest, "HubAsyncRequest", {text, text}},
-      {dispid::kQRvlxRequest, "QRvlxRequest", {id, text, text}},
-      {dispid::kQRvlxAsyncRequest, "QRvlxAsyncRequest", {id, text, text}},
-      {dispid::kQRvlxBroadcast, "QRvlxBroadcast", {text, text}},
-      {dispid::kQuorvelRequest, "QuorvelRequest", {id, text, text}},
-      {dispid::kQuorvelAsyncRequest, "QuorvelAsyncRequest", {id, text, text}},
-      {dispid::kQuorvelBroadcast, "QuorvelBroadcast", {text, text}},
       {dispid::kReserveWaveDevice, "ReserveWaveDevice", {id}},
       {dispid::kReleaseWaveDevice, "ReleaseWaveDevice", {}},
       {dispid::kSC_GetTransmitVox, "SC_GetTransmitVox", {slot}},
@@ -74,17 +66,6 @@ TEST_F(LineControlMembers, NotBuiltMethodsAnswerNotSupported) {
     EXPECT_EQ(*line_->GetProperty("ErrorNumber")->ToShort(), 20074);
     // The error is raised once: the next method runs clean.
     EXPECT_TRUE(line_->Call("LogWrite", {text}).has_value());
-  }
-}
-
-TEST_F(LineControlMembers, ActionAnswersNotSupportedOnceStarted) {
-  for (std::int16_t code : {std::int16_t{0}, std::int16_t{1}, std::int16_t{7}, std::int16_t{37}}) {
-    SCOPED_TRACE(code);
-    auto result = line_->SetProperty("Action", Variant(code));
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().scode, kNotSupportedScode);
-    EXPECT_EQ(result.error().description, qrvlx::kNotSupportedText);
-    EXPECT_EQ(*line_->GetProperty("Action")->ToShort(), code);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/kernel/mailslot.h"
 
 #include "platform/kernel/last_error.h"
+#include "platform/kernel/root.h"
 #include "platform/kernel/system_calls.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <thread>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -245,6 +249,55 @@ TEST(Mailslot, ASendThatFailsPartWayIsAFailureAndTheNextMessageArrivesWhole) {
     ASSERT_TRUE(platform::GetMailslotInfo(*slot, nullptr, &next, nullptr, nullptr));
     EXPECT_EQ(next, platform::MAILSLOT_NO_MESSAGE);
   }
+}
+
+// A read keeps one deadline while messages too large for the slot keep arriving
+// and are dropped: it ends while the writer is still sending them.
+TEST(Mailslot, DroppedMessagesDoNotRestartTheReadTimeOut) {
+  auto slot = MailslotServer::Create("small", 64, 200);
+  ASSERT_TRUE(slot);
+  // A writer that never saw the slot's limit (its size file is gone).
+  std::filesystem::remove(platform::MachineRoot() / "mailslot" / platform::KernelObjectName("mslot", "small"));
+  auto writer = MailslotClient::Open("small");
+  ASSERT_TRUE(writer);
+  std::atomic<bool> readDone{false};
+  std::atomic<long> sent{0};
+  constexpr long kCap = 20'000'000;
+  std::thread flood([&] {
+    const std::string big(200, 'b');
+    while (!readDone.load() && sent.load() < kCap) {
+      if (writer->Write(big)) ++sent;
+    }
+  });
+  auto read = slot->Read();
+  readDone = true;
+  const long sentByThen = sent.load();
+  flood.join();
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), std::errc::timed_out);
+  EXPECT_GT(sentByThen, 0);
+  EXPECT_LT(sentByThen, kCap);
+}
+
+QRVLX_CHILD(other_user) {
+  if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 3;
+  // Neither writing to the slot nor taking a slot's name works.
+  if (auto w = MailslotClient::Open(args.at(0)); w && w->Write("intruder")) return 1;
+  if (MailslotServer::Create(args.at(1), 64, 0)) return 1;
+  return 0;
+}
+
+TEST(Mailslot, AnotherUsersProcessCannotReachASlot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
+  auto slot = MailslotServer::Create("guarded", 64, 0);
+  ASSERT_TRUE(slot);
+  const pid_t child = testing_support::SpawnChild("other_user", {"guarded", "squatted"});
+  EXPECT_EQ(testing_support::WaitChild(child), 0);
+  auto read = slot->Read();
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), std::errc::resource_unavailable_try_again);
+  // The name the child tried to take is still free for the user.
+  EXPECT_TRUE(MailslotServer::Create("squatted", 64, 0));
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+// Sending records and waiting for replies over the mailslots.
+#include "messaging/mail_transport.h"
+
+#include <chrono>
+
+namespace qrvlx::messaging {
+
+SendOutcome SendRecord(std::string_view slot, const MailRecord& record, const SendHooks& hooks) {
+  SendOutcome outcome;
+  auto client = platform::MailslotClient::Open(slot);
+  if (!client) {
+    outcome.stage = SendOutcome::Stage::kOpenFailed;
+    outcome.error = platform::MailslotErrorCode(client.error());
+    return outcome;
+  }
+  if (hooks.opened) hooks.opened();
+  for (;;) {
+    auto written = client->Write(std::span<const std::byte>(record));
+    if (written) return outcome;
+    if (written.error() != std::errc::timed_out) {
+      outcome.stage = SendOutcome::Stage::kWriteFailed;
+      outcome.error = platform::MailslotErrorCode(written.error());
+      return outcome;
+    }
+    if (hooks.timedOut) hooks.timedOut();
+    client->SetWriteTimeout(kWriteRetryMs);
+  }
+}
+
+std::expected<platform::MailslotServer, std::error_code> CreateReplySlot(std::string_view name) {
+  return platform::MailslotServer::Create(name, kMailMessageSize, kReplyWaitMs);
+}
+
+ReplyOutcome AwaitReply(platform::MailslotServer& slot, std::uint16_t replyType,
+                        const std::function<void(const MailMessage&)>& dropped) {
+  using Clock = std::chrono::steady_clock;
+  const std::uint32_t timeout = slot.Info().read_timeout_ms;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
+  ReplyOutcome outcome;
+  MailRecord record{};
+  for (;;) {
+    auto read = slot.Read(std::span<std::byte>(record));
+    if (!read) {
+      outcome.result = ReplyOutcome::Result::kReadFailed;
+      outcome.error = platform::MailslotErrorCode(read.error());
+      break;
+    }
+    if (*read != kMailMessageSize) {
+      outcome.result = ReplyOutcome::Result::kShortRecord;
+      outcome.bytes = static_cast<std::uint32_t>(*read);
+      break;
+    }
+    outcome.message = Decode(record);
+    if (outcome.message.type == replyType) break;
+    if (dropped) dropped(outcome.message);
+    // The rest of the wait, at least one millisecond (0 would mean "do not wait").
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    slot.SetReadTimeout(static_cast<std::uint32_t>(left > 1 ? left : 1));
+  }
+  slot.SetReadTimeout(timeout);
+  return outcome;
+}
+
+}  // namespace qrvlx::messaging
