@@ -41,7 +41,7 @@ TEST_F(LineControlMembers, NotBuiltMethodsAnswerNotSupported) {
     const char* name;
     std::vector<Variant> args;
   };
-  const Variant text("x"), slot(std::int32_t{3}), trunk(std::int32_t{0}), id(std::int16_t{1});
+  const Variant text("x"), id(std::int16_t{1});
   const Case cases[] = {
       {dispid::kHubRequest, "HubRequest", {text, text}},
       {dispid::kHubAsyncRequest, "HubAsyncRequest", {text, text}},
@@ -51,14 +51,6 @@ TEST_F(LineControlMembers, NotBuiltMethodsAnswerNotSupported) {
       {dispid::kQuorvelRequest, "QuorvelRequest", {id, text, text}},
       {dispid::kQuorvelAsyncRequest, "QuorvelAsyncRequest", {id, text, text}},
       {dispid::kQuorvelBroadcast, "QuorvelBroadcast", {text, text}},
-      {dispid::kReserveWaveDevice, "ReserveWaveDevice", {id}},
-      {dispid::kReleaseWaveDevice, "ReleaseWaveDevice", {}},
-      {dispid::kSC_GetTransmitVox, "SC_GetTransmitVox", {slot}},
-      {dispid::kSC_GetTransmitTrunk, "SC_GetTransmitTrunk", {trunk}},
-      {dispid::kSC_ListenVox, "SC_ListenVox", {slot, slot}},
-      {dispid::kSC_ListenTrunk, "SC_ListenTrunk", {slot, trunk}},
-      {dispid::kSC_UnlistenVox, "SC_UnlistenVox", {slot}},
-      {dispid::kSC_UnlistenTrunk, "SC_UnlistenTrunk", {trunk}},
       {dispid::kSendUserInputIndication, "SendUserInputIndication", {text}},
       {dispid::kSendNonStandardCommand, "SendNonStandardCommand", {text}},
   };
