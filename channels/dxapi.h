@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "channels/file_region.h"
@@ -127,8 +128,8 @@ using Status = std::uint16_t;
   X(82, Restart, Status)                                                                     \
   X(83, SC_AssignVox, Status, long vox)                                                      \
   X(84, SC_UnassignVox, Status)                                                              \
-  X(85, RecordCallers, Status, const char* timeSlots, const char* fileName, int maxSecs,     \
-    int maxSilence, int fileType, const char* stopTones, int append)
+  X(85, RecordCallers, Status, std::span<const std::int32_t> timeSlots, const char* fileName, \
+    int maxSecs, int maxSilence, int fileType, const char* stopTones, int append)
 
 inline constexpr int kDxApiOperations = 85;
 

@@ -235,8 +235,8 @@ Status RecordWave(LineOwner* control, int line, int beep, int maxSecs, int maxSi
   return st;
 }
 
-Status RecordCallers(LineOwner* control, int line, const char* timeSlots, const char* fileName, int maxSecs,
-                     int maxSilence, int voxType, const char* stopTones, int append) {
+Status RecordCallers(LineOwner* control, int line, std::span<const std::int32_t> timeSlots, const char* fileName,
+                     int maxSecs, int maxSilence, int voxType, const char* stopTones, int append) {
   qrvlx::CheckedDevice vox;
   if (Status st = qrvlx::CheckVox(control, line, &vox)) return st;
   qrvlx::ScChan& ch = *qrvlx::Chan(line);
@@ -270,14 +270,7 @@ Status RecordCallers(LineOwner* control, int line, const char* timeSlots, const 
   AddMaxSilenceEntry(line, maxSilence);
   AddMaxTimeEntry(line, maxSecs);
   LogLists(line, true);
-  std::vector<long> slots;
-  for (const char* p = timeSlots != nullptr ? timeSlots : ""; *p != 0;) {
-    char* end = nullptr;
-    const long v = std::strtol(p, &end, 10);
-    if (end == p) { ++p; continue; }
-    slots.push_back(v);
-    p = end;
-  }
+  std::vector<long> slots(timeSlots.begin(), timeSlots.end());
   SC_TSINFO info{static_cast<unsigned long>(slots.size()), slots.data()};
   ch.OpenFileHandle = 0;
   qrvlx::PrepareTermEvent(control, line);

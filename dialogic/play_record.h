@@ -26,9 +26,10 @@ qrvlx::Status RecordFile(qrvlx::LineOwner* control, int line, int fileHandle, in
 qrvlx::Status RecordWave(qrvlx::LineOwner* control, int line, int beep, int maxSecs, int maxSilence, long length,
                          const char* fileName, int fileType, int stopSelect, const char* stopTones,
                          int closeWhenDone);
-// timeSlots: the bus time slots as a comma- or blank-separated list of numbers.
-qrvlx::Status RecordCallers(qrvlx::LineOwner* control, int line, const char* timeSlots, const char* fileName,
-                            int maxSecs, int maxSilence, int voxType, const char* stopTones, int append);
+// timeSlots: the bus time slots the recording listens to.
+qrvlx::Status RecordCallers(qrvlx::LineOwner* control, int line, std::span<const std::int32_t> timeSlots,
+                            const char* fileName, int maxSecs, int maxSilence, int voxType, const char* stopTones,
+                            int append);
 
 // 21 and 22: how the last play ended.
 int PlayReachedEnd(qrvlx::LineOwner* control, int line);

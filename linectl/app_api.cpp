@@ -14,6 +14,7 @@ platform::Variant ToVariant(const Value& v) {
   if (const auto* l = std::get_if<std::int32_t>(&v)) return platform::Variant(*l);
   if (const auto* b = std::get_if<bool>(&v)) return platform::Variant(*b);
   if (const auto* t = std::get_if<std::string>(&v)) return platform::Variant(*t);
+  if (const auto* a = std::get_if<std::vector<std::int32_t>>(&v)) return platform::Variant(*a);
   return platform::Variant::MakeMissing();
 }
 
@@ -24,6 +25,7 @@ Value FromVariant(const platform::Variant& variant) {
     case platform::VT_I4: return *v.ToLong();
     case platform::VT_BOOL: return *v.ToBool();
     case platform::VT_BSTR: return *v.ToString();
+    case platform::VT_ARRAY | platform::VT_I4: return *v.ToLongArray();
     default: return std::monostate{};
   }
 }

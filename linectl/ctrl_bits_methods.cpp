@@ -1,7 +1,11 @@
 // The T1/E1 signalling-bit methods, the telephony events switch and the wait for an
 // asynchronous operation.
+#include <cstdint>
+
 #include "channels/dxapi.h"
+#include "channels/line_owner.h"
 #include "channels/term_event.h"
+#include "common/log.h"
 #include "linectl/ctrl_members.h"
 #include "linectl/method_call.h"
 
@@ -46,27 +50,59 @@ constexpr BitsRead kBitsRead[] = {
     {dispid::kGetRBits, "GetRBits", &DxApi::GetRBits},
 };
 
+// A mask may hold only the four signalling bits A 0x1000, B 0x0100, C 0x0010 and
+// D 0x0001.
+constexpr long kSignallingBits = 0x1111;
+constexpr unsigned kErrBitMask = 20118;
+
+bool ValidMask(long mask) { return (mask & kSignallingBits) == mask; }
+
+// Masks are shown as the 32-bit values they are.
+unsigned long Hex(long mask) { return static_cast<std::uint32_t>(mask); }
+
+// Reports and raises 20118 for an invalid mask, before the operation runs.
+void CheckMask(CQrvlxCtrl& c, long mask, const char* which) {
+  if (ValidMask(mask)) return;
+  ReportError(&c, kErrBitMask, "0x%08lx is not a valid %s.", Hex(mask), which);
+  c.RaiseIfPending();
+}
+
 }  // namespace
 
 void CtrlMembers::AddBitsAndEvents(CQrvlxCtrl& c) {
   for (const OneMask& m : kOneMask) {
     Method(c, m.id, m.name, {VT_I4}, [&c, m](std::span<Variant> a) {
-      MethodCall::Thin(c, m.name, [&]() -> long { return (c.Api().*m.operation)(&c, c.Line(), *a[0].ToLong()); });
+      const long mask = *a[0].ToLong();
+      MethodCall call(c, m.name);
+      if (call.Logging()) LogPrintf("@M     BitMask    :0x%08lx\n", Hex(mask));
+      call.Begin();
+      CheckMask(c, mask, "Bit Mask");
+      call.Done((c.Api().*m.operation)(&c, c.Line(), mask), MethodCall::Returns::kNone);
       return Variant();
     });
   }
   for (const TwoMasks& m : kTwoMasks) {
     Method(c, m.id, m.name, {VT_I4, VT_I4}, [&c, m](std::span<Variant> a) {
-      MethodCall::Thin(c, m.name, [&]() -> long {
-        return (c.Api().*m.operation)(&c, c.Line(), *a[0].ToLong(), *a[1].ToLong());
-      });
+      const long on = *a[0].ToLong();
+      const long off = *a[1].ToLong();
+      MethodCall call(c, m.name);
+      if (call.Logging()) {
+        LogPrintf("@M     BitMask On :0x%08lx\n", Hex(on));
+        LogPrintf("@M     BitMask Off:0x%08lx\n", Hex(off));
+      }
+      call.Begin();
+      CheckMask(c, on, "Bit On Mask");
+      CheckMask(c, off, "Bit Off Mask");
+      call.Done((c.Api().*m.operation)(&c, c.Line(), on, off), MethodCall::Returns::kNone);
       return Variant();
     });
   }
   for (const BitsRead& m : kBitsRead) {
     Method(c, m.id, m.name, {}, [&c, m](std::span<Variant>) {
-      c.BeginMethod();
+      MethodCall call(c, m.name);
+      call.Begin();
       const long bits = (c.Api().*m.operation)(&c, c.Line());
+      if (call.Logging()) LogPrintf("@M Method:%s() Returns 0x%08lx\n", m.name, Hex(bits));
       c.EndMethod();
       return Long(bits);
     });

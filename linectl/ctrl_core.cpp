@@ -37,7 +37,11 @@ CQrvlxCtrl::CQrvlxCtrl() {
   ResetProperties();
 }
 
-CQrvlxCtrl::~CQrvlxCtrl() { LogPrintf("CQrvlxCtrl::~Destructor #%d\n", instance_); }
+CQrvlxCtrl::~CQrvlxCtrl() {
+  // The sound card must not stay with a control that is gone.
+  if (SoundCardOwner() == this) SetSoundCardOwner(nullptr);
+  LogPrintf("CQrvlxCtrl::~Destructor #%d\n", instance_);
+}
 
 // ---- errors ----
 

@@ -1,6 +1,9 @@
 // The hook, dialling and line methods: OffHook and OnHook write LineOpen; the others
 // reach the line's back end through its operation table.
+#include <string>
+
 #include "channels/dxapi.h"
+#include "common/log.h"
 #include "linectl/ctrl_members.h"
 #include "linectl/method_call.h"
 
@@ -22,17 +25,23 @@ void CtrlMembers::AddHookAndDialling(CQrvlxCtrl& c) {
   });
   Method(c, dispid::kDial, "Dial", {VT_BSTR}, [&c](std::span<Variant> a) {
     const std::string number = Str(a[0]);
-    MethodCall::Thin(c, "Dial", [&]() -> long { return c.Api().Dial(&c, c.Line(), number.c_str()); });
+    MethodCall call(c, "Dial");
+    if (call.Logging()) LogPrintf("@M     PhoneNumber:\"%s\"\n", number.c_str());
+    call.Begin();
+    call.Done(c.Api().Dial(&c, c.Line(), number.c_str()), MethodCall::Returns::kInt);
     return Variant();
   });
   Method(c, dispid::kDialWithCPA, "DialWithCPA", {VT_BSTR}, [&c](std::span<Variant> a) {
-    MethodCall::RefuseAsync(c, "DialWithCPA");
     const std::string number = Str(a[0]);
+    MethodCall call(c, "DialWithCPA", MethodCall::Mode::kSyncOnly);
+    if (call.Logging()) LogPrintf("@M     PhoneNumber:\"%s\"\n", number.c_str());
+    call.Begin();
     short result = 0, reason = 0;
-    MethodCall::Thin(c, "DialWithCPA",
-                     [&]() -> long { return c.Api().DialWithCPA(&c, c.Line(), number.c_str(), &result, &reason); });
+    const Status st = c.Api().DialWithCPA(&c, c.Line(), number.c_str(), &result, &reason);
     c.dialResult_ = result;
     c.dialReason_ = reason;
+    if (call.Logging()) LogPrintf("@M     DialResult :%d\n", result);
+    call.Done(st, MethodCall::Returns::kInt);
     return Short(result);
   });
   Method(c, dispid::kGetCPAReason, "GetCPAReason", {}, [&c](std::span<Variant>) {

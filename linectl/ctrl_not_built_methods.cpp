@@ -8,7 +8,6 @@ namespace qrvlx {
 
 using platform::Variant;
 using platform::VT_BSTR;
-using platform::VT_I2;
 using platform::VT_VARIANT;
 
 namespace {
@@ -19,19 +18,8 @@ struct NotBuilt {
   CtrlMembers::Params params;
 };
 
-// Arguments as the type library declares them; VARIANT arguments may be left out.
-constexpr platform::VARTYPE V = VT_VARIANT;
+// Arguments as the type library declares them.
 const NotBuilt kNotBuilt[] = {
-    // The sound card's wave device.
-    {dispid::kReserveWaveDevice, "ReserveWaveDevice", {VT_I2}},
-    {dispid::kReleaseWaveDevice, "ReleaseWaveDevice", {}},
-    // SC bus time slots.
-    {dispid::kSC_GetTransmitVox, "SC_GetTransmitVox", {V}},
-    {dispid::kSC_GetTransmitTrunk, "SC_GetTransmitTrunk", {V}},
-    {dispid::kSC_ListenVox, "SC_ListenVox", {V, V}},
-    {dispid::kSC_ListenTrunk, "SC_ListenTrunk", {V, V}},
-    {dispid::kSC_UnlistenVox, "SC_UnlistenVox", {V}},
-    {dispid::kSC_UnlistenTrunk, "SC_UnlistenTrunk", {V}},
     // IP lines.
     {dispid::kSendUserInputIndication, "SendUserInputIndication", {VT_BSTR}},
     {dispid::kSendNonStandardCommand, "SendNonStandardCommand", {VT_BSTR}},

@@ -5,6 +5,8 @@
 #include "channels/line_event.h"
 #include "channels/scchan.h"
 #include "common/log.h"
+#include "linectl/instance.h"
+#include "linectl/voice_actions.h"
 #include "linectl/ctrl_members.h"
 #include "linectl/method_call.h"
 
@@ -15,6 +17,12 @@ using platform::VT_BSTR;
 using platform::VT_I2;
 using platform::VT_I4;
 using platform::VT_VARIANT;
+
+void CtrlMembers::ReleaseReservedWaveDevice(CQrvlxCtrl& c) {
+  if (!c.waveDevice_.Held()) return;
+  c.waveDevice_.Release();
+  if (SoundCardOwner() == &c) SetSoundCardOwner(nullptr);
+}
 
 void CtrlMembers::AddLineAndSystem(CQrvlxCtrl& c) {
   Method(c, dispid::kIsLineAssigned, "IsLineAssigned", {VT_I2}, [&c](std::span<Variant> a) {
@@ -44,7 +52,9 @@ void CtrlMembers::AddLineAndSystem(CQrvlxCtrl& c) {
     return Variant();
   });
   Method(c, dispid::kRestart, "Restart", {}, [&c](std::span<Variant>) {
-    MethodCall::Thin(c, "Restart", [&]() -> long { return c.Api().Restart(&c, c.Line()); });
+    MethodCall call(c, "Restart");
+    call.Begin();
+    call.Done(c.Api().Restart(&c, c.Line()), MethodCall::Returns::kNone);
     return Variant();
   });
   Method(c, dispid::kGetPhonelineInfo, "GetPhonelineInfo", {VT_I2, VT_VARIANT}, [&c](std::span<Variant> a) {
@@ -56,6 +66,32 @@ void CtrlMembers::AddLineAndSystem(CQrvlxCtrl& c) {
     if (c.log_ != 0) LogPrintf("@M Method:GetPhonelineInfo(Request=%d Phoneline=%d) returns %ld\n", type, line, result);
     c.EndMethod();
     return Long(result);
+  });
+  Method(c, dispid::kReserveWaveDevice, "ReserveWaveDevice", {VT_I2}, [&c](std::span<Variant> a) {
+    const int id = *a[0].ToShort();
+    if (c.log_ != 0) LogPrintf("@M Method:ReserveWaveDevice(%d)\n", id);
+    c.BeginMethod();
+    ReleaseReservedWaveDevice(c);
+    const std::string name = WaveReservation::MutexName(id);
+    switch (c.waveDevice_.Take(id)) {
+      case WaveReservation::Outcome::kTaken: SetSoundCardOwner(&c); break;
+      case WaveReservation::Outcome::kHeldElsewhere:
+        ReportError(&c, kErrAnotherHasLine, "Another Quorvel already has WaveID %d (%s) assigned.", id, name.c_str());
+        break;
+      case WaveReservation::Outcome::kNotCreated:
+        ReportError(&c, kErrAnotherHasLine, "WaveID %d (%s) cound not be assigned.", id, name.c_str());
+        break;
+    }
+    if (c.log_ != 0) LogPuts("@M Method:ReserveWaveDevice() Returns\n");
+    c.EndMethod();
+    return Variant();
+  });
+  Method(c, dispid::kReleaseWaveDevice, "ReleaseWaveDevice", {}, [&c](std::span<Variant>) {
+    MethodCall call(c, "ReleaseWaveDevice");
+    call.Begin();
+    ReleaseReservedWaveDevice(c);
+    call.Done(voice::ReleaseWaveDeviceAction(&c), MethodCall::Returns::kInt);
+    return Variant();
   });
   Method(c, dispid::kLogWrite, "LogWrite", {VT_BSTR}, [](std::span<Variant> a) {
     LogPrintf("@L %s\n", Str(a[0]).c_str());

@@ -16,8 +16,7 @@ namespace {
 
 // The asynchronous-mode refusals of these methods end without a line end; the others
 // carry one, so their log entry is followed by an empty line.
-constexpr std::array<std::string_view, 4> kRefusalsWithoutLineEnd = {"OffHook", "OnHook", "DialWithCPA",
-                                                                     "PlayVoxCtl"};
+constexpr std::array<std::string_view, 3> kRefusalsWithoutLineEnd = {"OffHook", "OnHook", "PlayVoxCtl"};
 
 }  // namespace
 
@@ -36,6 +35,7 @@ Status MethodCall::Done(Status status, Returns form, const char* returnsName) {
   const char* name = returnsName != nullptr ? returnsName : name_;
   if (Logging() && form == Returns::kLong) LogPrintf("@M Method:%s() Returns %ld\n", name, static_cast<long>(status));
   if (Logging() && form == Returns::kInt) LogPrintf("@M Method:%s() Returns %d\n", name, static_cast<int>(status));
+  if (Logging() && form == Returns::kNone) LogPrintf("@M Method:%s() Returns\n", name);
   control_.EndMethod();
   return status;
 }

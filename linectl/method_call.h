@@ -16,8 +16,8 @@ class CQrvlxCtrl;
 class MethodCall {
  public:
   enum class Mode { kAnyMode, kSyncOnly };
-  // How the last log line shows the status ("%ld" or "%d").
-  enum class Returns { kLong, kInt };
+  // How the last log line shows the status ("%ld", "%d" or not at all).
+  enum class Returns { kLong, kInt, kNone };
 
   // Refuses asynchronous mode for kSyncOnly, then logs "@M Method:<name>()".
   MethodCall(CQrvlxCtrl& control, const char* name, Mode mode = Mode::kAnyMode);

@@ -29,8 +29,9 @@
 
 namespace qrvlx::app {
 
-// A property value or argument. std::monostate leaves an optional argument out.
-using Value = std::variant<std::monostate, std::int16_t, std::int32_t, bool, std::string>;
+// A property value or argument. std::monostate leaves an optional argument out; an
+// integer array is what RecordCallers takes for its time slots.
+using Value = std::variant<std::monostate, std::int16_t, std::int32_t, bool, std::string, std::vector<std::int32_t>>;
 
 struct Error {
   std::int32_t scode = 0;       // 0x800A0000 + number for the control's own errors

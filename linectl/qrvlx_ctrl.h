@@ -12,6 +12,7 @@
 
 #include "channels/dxapi.h"
 #include "channels/line_owner.h"
+#include "linectl/wave_reservation.h"
 #include "platform/control/control.h"
 
 namespace qrvlx {
@@ -146,6 +147,8 @@ class CQrvlxCtrl : public platform::Control, public LineOwner {
   // Caller data is written by back-end threads before the ring event is posted.
   mutable std::mutex callerMutex_;
   std::string ani_, dnis_, callerName_;
+  // The wave device ReserveWaveDevice took.
+  WaveReservation waveDevice_;
 };
 
 // GetPhonelineInfo of an information type for a line (application numbering).

@@ -70,6 +70,8 @@ struct SoundCardEngine {
   Status (*PlayWave)(LineOwner* control, const char* fileName) = nullptr;
   Status (*RecordVox)(LineOwner* control, long fileHandle, int fileType, int maxSecs) = nullptr;
   Status (*RecordWave)(LineOwner* control, const char* fileName, int maxSecs, int fileType) = nullptr;
+  // Closes the wave devices the control has open (ReleaseWaveDevice).
+  Status (*ReleaseDevice)(LineOwner* control) = nullptr;
 };
 void SetSoundCardEngine(const SoundCardEngine& engine);
 // Installs the process's sound-card engine (audio/sound_card.h).
@@ -81,6 +83,8 @@ Status PlayVoxOnWaveAction(LineOwner* control, const std::string& file, int file
 Status PlayWaveOnWaveAction(LineOwner* control, const std::string& file);
 Status RecordVoxOnWaveAction(LineOwner* control, const std::string& file, int maxSecs, int fileType);
 Status RecordWaveOnWaveAction(LineOwner* control, const std::string& file, int maxSecs, int fileType);
+// The engine's release of the control's wave devices; "not supported" without an engine.
+Status ReleaseWaveDeviceAction(LineOwner* control);
 
 }  // namespace voice
 }  // namespace qrvlx

@@ -99,4 +99,9 @@ Status RecordWaveOnWaveAction(LineOwner* control, const std::string& file, int m
                                         : NotSupportedError(control, kSoundCardLine);
 }
 
+Status ReleaseWaveDeviceAction(LineOwner* control) {
+  return g_engine.ReleaseDevice != nullptr ? g_engine.ReleaseDevice(control)
+                                           : NotSupportedError(control, kSoundCardLine);
+}
+
 }  // namespace qrvlx::voice

@@ -90,7 +90,8 @@ std::uint32_t SysStringLen(BSTR text) {
 VARTYPE Variant::vt() const {
   constexpr VARTYPE kTypes[] = {VT_EMPTY, VT_NULL,  VT_ERROR,           VT_I2,
                                 VT_I4,    VT_R8,    VT_BOOL,            VT_BSTR,
-                                VT_I2 | VT_BYREF, VT_I4 | VT_BYREF, VT_BOOL | VT_BYREF, VT_BSTR | VT_BYREF};
+                                VT_I2 | VT_BYREF, VT_I4 | VT_BYREF, VT_BOOL | VT_BYREF, VT_BSTR | VT_BYREF,
+                                VT_ARRAY | VT_I4};
   return kTypes[value_.index()];
 }
 
@@ -156,6 +157,13 @@ std::expected<std::string, HRESULT> Variant::ToString() const {
       v.value_);
 }
 
+std::expected<std::vector<std::int32_t>, HRESULT> Variant::ToLongArray() const {
+  Variant v = Value();
+  if (const auto* a = std::get_if<std::vector<std::int32_t>>(&v.value_)) return *a;
+  if (v.vt() == VT_I2 || v.vt() == VT_I4 || v.vt() == VT_BOOL) return std::vector<std::int32_t>{*v.ToLong()};
+  return std::unexpected(DISP_E_TYPEMISMATCH);
+}
+
 HRESULT Variant::Assign(const Variant& value) {
   if (auto p = std::get_if<std::int16_t*>(&value_)) {
     auto v = value.ToShort();
@@ -191,6 +199,12 @@ std::string Variant::Describe() const {
     case VT_R8: return prefix + "VT_R8:" + *v.ToString();
     case VT_BOOL: return prefix + "VT_BOOL:" + *v.ToString();
     case VT_BSTR: return prefix + "VT_BSTR:\"" + *v.ToString() + "\"";
+    case VT_ARRAY | VT_I4: {
+      std::string items;
+      for (std::int32_t n : std::get<std::vector<std::int32_t>>(v.value_))
+        items += (items.empty() ? "" : ",") + std::to_string(n);
+      return prefix + "VT_ARRAY|VT_I4:{" + items + "}";
+    }
     default: return prefix + "?";
   }
 }
@@ -199,6 +213,8 @@ bool operator==(const Variant& a, const Variant& b) {
   Variant x = a.Value(), y = b.Value();
   if (x.vt() != y.vt()) return false;
   if (x.IsEmpty() || x.IsNull() || x.IsMissing()) return true;
+  if (x.vt() == (VT_ARRAY | VT_I4))
+    return std::get<std::vector<std::int32_t>>(x.value_) == std::get<std::vector<std::int32_t>>(y.value_);
   return x.ToString() == y.ToString();
 }
 

@@ -2,8 +2,9 @@
 //
 // A Variant holds one of: empty, null, missing (an omitted optional argument:
 // VT_ERROR with DISP_E_PARAMNOTFOUND), a 16- or 32-bit integer, a double, a boolean,
-// a string, or a reference to a 16- or 32-bit integer, a boolean or a string owned
-// by the caller (VT_BYREF), through which a callee hands a value back. Conversions
+// a string, an array of 32-bit integers (VT_ARRAY | VT_I4, a one-dimensional
+// SAFEARRAY of longs), or a reference to a 16- or 32-bit integer, a boolean or a
+// string owned by the caller (VT_BYREF), through which a callee hands a value back. Conversions
 // follow VariantChangeType: numbers and numeric strings convert with overflow
 // checks, booleans are -1/0, a double rounds half to even, null converts to nothing.
 #pragma once
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/com/hresult.h"
 
@@ -28,6 +30,7 @@ inline constexpr VARTYPE VT_BSTR = 8;
 inline constexpr VARTYPE VT_ERROR = 10;
 inline constexpr VARTYPE VT_BOOL = 11;
 inline constexpr VARTYPE VT_VARIANT = 12;
+inline constexpr VARTYPE VT_ARRAY = 0x2000;
 inline constexpr VARTYPE VT_BYREF = 0x4000;
 
 using VARIANT_BOOL = std::int16_t;
@@ -54,6 +57,7 @@ class Variant {
   Variant(std::string v) : value_(std::move(v)) {}
   Variant(const char* v) : value_(std::string(v)) {}
   Variant(std::string_view v) : value_(std::string(v)) {}
+  Variant(std::vector<std::int32_t> v) : value_(std::move(v)) {}
   static Variant MakeNull() { return Variant(Null{}); }
   static Variant MakeMissing() { return Variant(Missing{}); }
   // By-reference values: the variant points at the caller's variable.
@@ -76,6 +80,9 @@ class Variant {
   std::expected<double, HRESULT> ToDouble() const;
   std::expected<bool, HRESULT> ToBool() const;
   std::expected<std::string, HRESULT> ToString() const;
+  // An integer array as it is; a single number as an array of one; anything else
+  // (texts included) does not convert.
+  std::expected<std::vector<std::int32_t>, HRESULT> ToLongArray() const;
 
   // The value itself, with references followed (a by-reference variant becomes a
   // plain one of the same type).
@@ -98,7 +105,7 @@ class Variant {
   explicit Variant(std::string* p) : value_(p) {}
 
   std::variant<std::monostate, Null, Missing, std::int16_t, std::int32_t, double, bool, std::string,
-               std::int16_t*, std::int32_t*, bool*, std::string*>
+               std::int16_t*, std::int32_t*, bool*, std::string*, std::vector<std::int32_t>>
       value_;
 };
 

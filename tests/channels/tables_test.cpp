@@ -91,7 +91,8 @@ TEST_F(TablesTest, FillersFollowTheTableOfEachBackEnd) {
     if (op == "SetBits") result = api.SetBits(&owner_, kLine, 0x1100);
     if (op == "EnableDigitType") result = api.EnableDigitType(&owner_, kLine, 1);
     if (op == "SetAsyncMode") result = api.SetAsyncMode(&owner_, kLine, 1);
-    if (op == "RecordCallers") result = api.RecordCallers(&owner_, kLine, "1", "f", 1, 1, 0, "", 0);
+    const std::int32_t slots[] = {1};
+    if (op == "RecordCallers") result = api.RecordCallers(&owner_, kLine, std::span<const std::int32_t>(slots), "f", 1, 1, 0, "", 0);
     if (op == "ConnectCallers") result = api.ConnectCallers(&owner_, kLine, 2);
     switch (c.expect) {
       case Expect::kNotAssigned:

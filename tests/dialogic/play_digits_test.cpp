@@ -189,7 +189,8 @@ TEST_F(DialogicOperations, RecordWaveWritesAValidWaveFile) {
   ASSERT_GE(file.size(), 44u);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
   EXPECT_EQ(DataChunk(file).size(), 8000u);  // one second at 8 kHz, 8 bits
-  EXPECT_EQ(Api().RecordCallers(&owner_, 1, "1", (dir_.path() / "mix.vox").c_str(), 1, 0, 2, "", 0), 20045u);
+  const std::int32_t slots[] = {1};
+  EXPECT_EQ(Api().RecordCallers(&owner_, 1, std::span<const std::int32_t>(slots), (dir_.path() / "mix.vox").c_str(), 1, 0, 2, "", 0), 20045u);
   EXPECT_EQ(owner_.errors.back().second, "Dialogic dx_mreciottdata only supports VOXTYPE_24K and VOXTYPE_32K");
 }
 

@@ -41,16 +41,8 @@ TEST_F(LineControlMembers, NotBuiltMethodsAnswerNotSupported) {
     const char* name;
     std::vector<Variant> args;
   };
-  const Variant text("x"), slot(std::int32_t{3}), trunk(std::int32_t{0}), id(std::int16_t{1});
+  const Variant text("x");
   const Case cases[] = {
-      {dispid::kReserveWaveDevice, "ReserveWaveDevice", {id}},
-      {dispid::kReleaseWaveDevice, "ReleaseWaveDevice", {}},
-      {dispid::kSC_GetTransmitVox, "SC_GetTransmitVox", {slot}},
-      {dispid::kSC_GetTransmitTrunk, "SC_GetTransmitTrunk", {trunk}},
-      {dispid::kSC_ListenVox, "SC_ListenVox", {slot, slot}},
-      {dispid::kSC_ListenTrunk, "SC_ListenTrunk", {slot, trunk}},
-      {dispid::kSC_UnlistenVox, "SC_UnlistenVox", {slot}},
-      {dispid::kSC_UnlistenTrunk, "SC_UnlistenTrunk", {trunk}},
       {dispid::kSendUserInputIndication, "SendUserInputIndication", {text}},
       {dispid::kSendNonStandardCommand, "SendNonStandardCommand", {text}},
   };

@@ -69,4 +69,20 @@ TEST(Variant, OmittedArgumentsAndReferences) {
   SysFreeString(nullptr);
 }
 
+TEST(Variant, IntegerArrays) {
+  const Variant slots(std::vector<std::int32_t>{5, -6});
+  EXPECT_EQ(slots.vt(), VT_ARRAY | VT_I4);
+  EXPECT_EQ(slots.Describe(), "VT_ARRAY|VT_I4:{5,-6}");
+  EXPECT_EQ(slots.ToLongArray(), (std::vector<std::int32_t>{5, -6}));
+  // An array is no single number or text.
+  EXPECT_EQ(slots.ToLong(), std::unexpected(DISP_E_TYPEMISMATCH));
+  EXPECT_EQ(slots.ToString(), std::unexpected(DISP_E_TYPEMISMATCH));
+  EXPECT_TRUE(slots == Variant(std::vector<std::int32_t>{5, -6}));
+  EXPECT_FALSE(slots == Variant(std::vector<std::int32_t>{5}));
+  // A single number is an array of one; a text is not an array.
+  EXPECT_EQ(Variant(std::int16_t{9}).ToLongArray(), std::vector<std::int32_t>{9});
+  EXPECT_EQ(Variant("5,6").ToLongArray(), std::unexpected(DISP_E_TYPEMISMATCH));
+  EXPECT_EQ(Variant().ToLongArray(), std::unexpected(DISP_E_TYPEMISMATCH));
+}
+
 }  // namespace
