@@ -47,6 +47,13 @@ Status EngineRecordWave(LineOwner* control, const char* fileName, int maxSecs, i
                                                    spec.rate));
 }
 
+// Releasing the device ends whatever the engine plays or records; its devices close
+// with the stream.
+Status EngineReleaseDevice(LineOwner*) {
+  audio::WaveStop();
+  return 0;
+}
+
 Status CheckOwner(LineOwner* control) {
   if (control == nullptr || SoundCardOwner() != control)
     return static_cast<Status>(ReportError(control, kErrWaveNotAssigned, "WAVE device not assigned"));
@@ -58,7 +65,7 @@ Status CheckOwner(LineOwner* control) {
 void SetSoundCardEngine(const SoundCardEngine& engine) { g_engine = engine; }
 
 void InstallSoundCardEngine() {
-  SetSoundCardEngine({&EnginePlayVox, &EnginePlayWave, &EngineRecordVox, &EngineRecordWave});
+  SetSoundCardEngine({&EnginePlayVox, &EnginePlayWave, &EngineRecordVox, &EngineRecordWave, &EngineReleaseDevice});
 }
 
 Status PlayVoxOnWaveAction(LineOwner* control, const std::string& file, int fileType, long skipSecs, long offset) {

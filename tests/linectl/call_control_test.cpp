@@ -311,9 +311,8 @@ TEST_F(CallControl, AWaveDeviceReservedByAnotherProcessIsRefused) {
   // Given back when its holder went: ours now, and held against a second control.
   EXPECT_EQ(Run(board_, "ReserveWaveDevice", {Variant(std::int16_t{3})}), 0);
   EXPECT_EQ(Run(noLine_, "ReserveWaveDevice", {Variant(std::int16_t{3})}), 20072);
-  // Releasing gives the id back; closing the device is the sound-card engine's, which
-  // this build does not have.
-  EXPECT_EQ(Run(board_, "ReleaseWaveDevice", {}), 20074);
+  // Releasing gives the id back and ends what the sound card plays or records.
+  EXPECT_EQ(Run(board_, "ReleaseWaveDevice", {}), 0);
   EXPECT_EQ(Run(noLine_, "ReserveWaveDevice", {Variant(std::int16_t{3})}), 0);
 }
 
