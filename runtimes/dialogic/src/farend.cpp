@@ -178,9 +178,7 @@ std::string Execute(Runtime& rt, const std::string& text) {
   if (cmd == "SCALE") {
     if (a.words.size() > 1) {
       double f = std::strtod(a.words[1].c_str(), nullptr);
-      // Past a million the simulated clock in microseconds leaves a 64-bit count.
-      if (!(f > 0) || f > 1e6) return "ERR scale must be above 0 and at most 1000000";
-      rt.SetScale(f);
+      if (!rt.SetScale(f)) return "ERR scale must be above 0 and at most 1000000";
     }
     char buf[64];
     std::snprintf(buf, sizeof buf, "OK %g", rt.Scale());
@@ -502,9 +500,9 @@ DLGSIM_API double qrvlx_farend_time_scale(void) {
   return c.rt.Scale();
 }
 
-DLGSIM_API void qrvlx_farend_set_time_scale(double factor) {
+DLGSIM_API int qrvlx_farend_set_time_scale(double factor) {
   Call c;
-  c.rt.SetScale(factor);
+  return c.rt.SetScale(factor) ? 0 : -1;
 }
 
 DLGSIM_API long long qrvlx_farend_event_latency_ns(void) {
