@@ -280,7 +280,11 @@ ParsedProfile ParseProfile(std::string_view text) {
 }
 
 ProfileInMemory::ProfileInMemory(std::string file, std::string_view text) : file_(std::move(file)) {
-  Replace(text);
+  auto parsed = std::make_shared<const ParsedProfile>(ParseProfile(text));
+  MemoryProfiles& memory = Memory();
+  std::lock_guard lock(memory.mutex);
+  memory.texts[file_] = std::string(text);
+  memory.parsed[file_] = std::move(parsed);
 }
 
 ProfileInMemory::~ProfileInMemory() {
@@ -288,14 +292,6 @@ ProfileInMemory::~ProfileInMemory() {
   std::lock_guard lock(memory.mutex);
   memory.texts.erase(file_);
   memory.parsed.erase(file_);
-}
-
-void ProfileInMemory::Replace(std::string_view text) {
-  auto parsed = std::make_shared<const ParsedProfile>(ParseProfile(text));
-  MemoryProfiles& memory = Memory();
-  std::lock_guard lock(memory.mutex);
-  memory.texts[file_] = std::string(text);
-  memory.parsed[file_] = std::move(parsed);
 }
 
 std::filesystem::path ProfilePath(const char* file) {

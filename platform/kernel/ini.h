@@ -67,17 +67,14 @@ std::string EditProfileText(std::string_view text, const char* section, const ch
                             const char* value);
 
 // Settings that come from memory rather than a file: while one of these lives, every
-// call above given exactly the file name `file` reads (and changes) `text` instead of
-// the file system. One per name at a time.
+// call above given exactly the file name `file` reads (and changes) `text`, parsed
+// once, instead of the file system. One per name at a time.
 class ProfileInMemory {
  public:
   ProfileInMemory(std::string file, std::string_view text);
   ~ProfileInMemory();
   ProfileInMemory(const ProfileInMemory&) = delete;
   ProfileInMemory& operator=(const ProfileInMemory&) = delete;
-
-  // New contents, parsed once for all the look-ups that follow.
-  void Replace(std::string_view text);
 
  private:
   std::string file_;

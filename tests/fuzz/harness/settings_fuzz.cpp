@@ -22,8 +22,9 @@ void PromptFileValue(const char*, const char* value) { (void)qrvlx::ParseIpfValu
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Setup();
-  static platform::ProfileInMemory settings(kIniFileName, "");
-  settings.Replace(fuzz::Text(data, size));
+  // Held for this input only: what an input allocates it frees, or libFuzzer takes
+  // the difference for a leak and runs the input again to look for one.
+  const platform::ProfileInMemory settings(kIniFileName, fuzz::Text(data, size));
 
   ResetSettings();
   ReadControlSettings();

@@ -213,8 +213,6 @@ TEST_F(Profile, TextInMemoryReadsLikeTheFile) {
     EXPECT_TRUE(WritePrivateProfileString("control", nullptr, nullptr, "memory.ini"));
     EXPECT_EQ(Value("Voice", "SVStep", "memory.ini"), "7");
     EXPECT_EQ(Value("control", "LogDir", "memory.ini"), "<default>");
-    memory.Replace("[Voice]\nSVStep=2\n");
-    EXPECT_EQ(Value("Voice", "SVStep", "memory.ini"), "2");
     EXPECT_FALSE(std::filesystem::exists(WindowsDirectory() / "memory.ini"));
     EXPECT_EQ(Value("Voice", "SVStep"), "4");
   }
