@@ -1,5 +1,5 @@
-// Private-profile files: parsing, a cache of parsed files, look-ups with the
-// platform's buffer rules, and whole-file rewrites for changes.
+// Private-profile files: parsing, a cache of parsed files, profiles held in memory,
+// look-ups with the platform's buffer rules, and whole-file rewrites for changes.
 #include "platform/kernel/ini.h"
 
 #include <fcntl.h>
@@ -70,13 +70,6 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-std::vector<std::string> ReadLines(const std::filesystem::path& path) {
-  const std::string text = ReadText(path);
-  std::vector<std::string> lines;
-  for (std::string_view line : SplitLines(text)) lines.emplace_back(line);
-  return lines;
-}
-
 // Section header name, or false when the line is none.
 bool SectionName(std::string_view line, std::string& name) {
   line = Trim(line);
@@ -102,7 +95,7 @@ bool Entry(std::string_view line, std::string& key, std::string& value) {
   return true;
 }
 
-const ProfileSection* FindSection(const std::vector<ProfileSection>& profile, const char* name) {
+const ProfileSection* FindSection(const ParsedProfile& profile, const char* name) {
   for (const ProfileSection& section : profile) {
     if (section.name == name) return &section;  // the first of duplicate sections
   }
@@ -117,7 +110,9 @@ DWORD CopyValue(std::string_view value, char* out, DWORD size) {
   return static_cast<DWORD>(n);
 }
 
-DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD size) {
+// Item: std::string or std::string_view.
+template <class Item>
+DWORD CopyList(const std::vector<Item>& items, char* out, DWORD size) {
   if (out == nullptr || size == 0) return 0;
   if (size == 1) {
     out[0] = '\0';
@@ -125,7 +120,7 @@ DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD size) {
   }
   // pos never passes size - 1, so the final NUL always has its byte.
   std::size_t pos = 0;
-  for (const std::string& item : items) {
+  for (const Item& item : items) {
     if (pos + item.size() + 2 > size) {
       // Truncated: as much as fits, then the double NUL in the last two bytes. The
       // previous item may already reach size - 1; then nothing more fits.
@@ -164,25 +159,6 @@ class DirectoryLock {
   int fd_;
 };
 
-using Profile = std::vector<ProfileSection>;
-
-// Every line of the file, duplicates included: a section read shows each line as it
-// stands, and a look-up by key finds the first of identical keys.
-Profile ParseProfile(std::string_view text) {
-  Profile profile;
-  std::string name;
-  std::string key;
-  std::string value;
-  for (std::string_view line : SplitLines(text)) {
-    if (SectionName(line, name)) {
-      profile.push_back({name, {}});
-    } else if (!profile.empty() && Entry(line, key, value)) {
-      profile.back().entries.emplace_back(key, value);
-    }
-  }
-  return profile;
-}
-
 // What identifies one version of a file: a rewrite through a temporary file changes
 // the inode, a write in place the size or the times.
 struct FileStamp {
@@ -210,15 +186,15 @@ struct CachedFile {
   FileStamp stamp;
   bool settled = false;  // the stamp was settled before the text was read
   std::string text;
-  std::shared_ptr<const Profile> profile;
+  std::shared_ptr<const ParsedProfile> profile;
 };
 
 // Parsed files by path. Every look-up asks for its file, and a large settings file
 // parsed once per key would be parsed a thousand times at start-up.
-std::shared_ptr<const Profile> CachedProfile(const std::filesystem::path& path) {
+std::shared_ptr<const ParsedProfile> CachedProfile(const std::filesystem::path& path) {
   static std::mutex mutex;
   static std::map<std::string, CachedFile> cache;
-  static const auto empty = std::make_shared<const Profile>();
+  static const auto empty = std::make_shared<const ParsedProfile>();
 
   struct stat st {};
   timespec now{};
@@ -235,7 +211,7 @@ std::shared_ptr<const Profile> CachedProfile(const std::filesystem::path& path) 
   if (entry.profile && entry.settled && entry.stamp == stamp) return entry.profile;
   std::string text = ReadText(path);
   if (!entry.profile || text != entry.text) {
-    entry.profile = std::make_shared<const Profile>(ParseProfile(text));
+    entry.profile = std::make_shared<const ParsedProfile>(ParseProfile(text));
     entry.text = std::move(text);
   }
   // A change after a settled stat gets newer times, so a text read after it is
@@ -245,7 +221,78 @@ std::shared_ptr<const Profile> CachedProfile(const std::filesystem::path& path) 
   return entry.profile;
 }
 
+// Profiles held in memory, by the file name the calls are given.
+struct MemoryProfiles {
+  std::mutex mutex;
+  std::map<std::string, std::string, std::less<>> texts;
+  std::map<std::string, std::shared_ptr<const ParsedProfile>, std::less<>> parsed;
+};
+
+MemoryProfiles& Memory() {
+  static MemoryProfiles memory;
+  return memory;
+}
+
+std::string_view Name(const char* file) { return file != nullptr ? file : ""; }
+
+// The profile held in memory for a name, or nullptr.
+std::shared_ptr<const ParsedProfile> InMemory(std::string_view name) {
+  MemoryProfiles& memory = Memory();
+  std::lock_guard lock(memory.mutex);
+  const auto found = memory.parsed.find(name);
+  return found != memory.parsed.end() ? found->second : nullptr;
+}
+
+// The profile a file name stands for: held in memory, else the file's.
+std::shared_ptr<const ParsedProfile> ProfileFor(const char* file) {
+  if (auto held = InMemory(Name(file))) return held;
+  return CachedProfile(ProfilePath(file));
+}
+
+// Applies a change to a profile held in memory; false when the name has none.
+bool EditInMemory(const char* file, const char* section, const char* key, const char* value) {
+  MemoryProfiles& memory = Memory();
+  std::lock_guard lock(memory.mutex);
+  const auto found = memory.texts.find(Name(file));
+  if (found == memory.texts.end()) return false;
+  found->second = EditProfileText(found->second, section, key, value);
+  memory.parsed[found->first] = std::make_shared<const ParsedProfile>(ParseProfile(found->second));
+  return true;
+}
+
 }  // namespace
+
+// Every line of the file, duplicates included: a section read shows each line as it
+// stands, and a look-up by key finds the first of identical keys.
+ParsedProfile ParseProfile(std::string_view text) {
+  ParsedProfile profile;
+  std::string name;
+  std::string key;
+  std::string value;
+  for (std::string_view line : SplitLines(text)) {
+    if (SectionName(line, name)) {
+      profile.push_back({name, {}});
+    } else if (!profile.empty() && Entry(line, key, value)) {
+      profile.back().entries.emplace_back(key, value);
+    }
+  }
+  return profile;
+}
+
+ProfileInMemory::ProfileInMemory(std::string file, std::string_view text) : file_(std::move(file)) {
+  auto parsed = std::make_shared<const ParsedProfile>(ParseProfile(text));
+  MemoryProfiles& memory = Memory();
+  std::lock_guard lock(memory.mutex);
+  memory.texts[file_] = std::string(text);
+  memory.parsed[file_] = std::move(parsed);
+}
+
+ProfileInMemory::~ProfileInMemory() {
+  MemoryProfiles& memory = Memory();
+  std::lock_guard lock(memory.mutex);
+  memory.texts.erase(file_);
+  memory.parsed.erase(file_);
+}
 
 std::filesystem::path ProfilePath(const char* file) {
   std::filesystem::path name(file != nullptr ? file : "");
@@ -260,23 +307,19 @@ std::filesystem::path ProfilePath(const char* file) {
   return exact;
 }
 
-std::vector<ProfileSection> ReadProfile(const std::filesystem::path& path) {
-  return *CachedProfile(path);
-}
-
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* default_value,
-                              char* out, DWORD size, const char* file) {
-  const std::shared_ptr<const Profile> cached = CachedProfile(ProfilePath(file));
-  const Profile& profile = *cached;
+DWORD LookUpProfileString(const ParsedProfile& profile, const char* section, const char* key,
+                          const char* default_value, char* out, DWORD size) {
   if (section == nullptr) {
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
+    names.reserve(profile.size());
     for (const ProfileSection& s : profile) names.push_back(s.name);
     return CopyList(names, out, size);
   }
   const ProfileSection* found = FindSection(profile, section);
   if (key == nullptr) {
-    std::vector<std::string> keys;
+    std::vector<std::string_view> keys;
     if (found != nullptr) {
+      keys.reserve(found->entries.size());
       for (const auto& entry : found->entries) keys.push_back(entry.first);
     }
     return CopyList(keys, out, size);
@@ -295,17 +338,15 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
   return CopyValue(fallback, out, size);
 }
 
-unsigned GetPrivateProfileInt(const char* section, const char* key, int default_value,
-                              const char* file) {
+unsigned LookUpProfileInt(const ParsedProfile& profile, const char* section, const char* key,
+                          int default_value) {
   char buffer[64];
-  GetPrivateProfileString(section, key, "", buffer, sizeof buffer, file);
+  LookUpProfileString(profile, section, key, "", buffer, sizeof buffer);
   if (buffer[0] == '\0') return static_cast<unsigned>(default_value);
   return static_cast<unsigned>(std::strtol(buffer, nullptr, 10));
 }
 
-DWORD GetPrivateProfileSection(const char* section, char* out, DWORD size, const char* file) {
-  const std::shared_ptr<const Profile> cached = CachedProfile(ProfilePath(file));
-  const Profile& profile = *cached;
+DWORD LookUpProfileSection(const ParsedProfile& profile, const char* section, char* out, DWORD size) {
   std::vector<std::string> lines;
   if (const ProfileSection* found = FindSection(profile, section)) {
     for (const auto& [k, v] : found->entries) lines.push_back(k + "=" + v);
@@ -313,20 +354,28 @@ DWORD GetPrivateProfileSection(const char* section, char* out, DWORD size, const
   return CopyList(lines, out, size);
 }
 
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* default_value,
+                              char* out, DWORD size, const char* file) {
+  return LookUpProfileString(*ProfileFor(file), section, key, default_value, out, size);
+}
+
+unsigned GetPrivateProfileInt(const char* section, const char* key, int default_value,
+                              const char* file) {
+  return LookUpProfileInt(*ProfileFor(file), section, key, default_value);
+}
+
+DWORD GetPrivateProfileSection(const char* section, char* out, DWORD size, const char* file) {
+  return LookUpProfileSection(*ProfileFor(file), section, out, size);
+}
+
 DWORD GetPrivateProfileSectionNames(char* out, DWORD size, const char* file) {
   return GetPrivateProfileString(nullptr, nullptr, nullptr, out, size, file);
 }
 
-bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* file) {
-  if (section == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  std::filesystem::path path = ProfilePath(file);
-  std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
-  DirectoryLock lock(dir);
-  std::vector<std::string> lines = ReadLines(path);
+std::string EditProfileText(std::string_view old_text, const char* section, const char* key,
+                            const char* value) {
+  std::vector<std::string> lines;
+  for (std::string_view line : SplitLines(old_text)) lines.emplace_back(line);
 
   // Find the section's header and the end of its lines.
   std::string name;
@@ -383,6 +432,23 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
 
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* file) {
+  if (section == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (EditInMemory(file, section, key, value)) {
+    SetLastError(ERROR_SUCCESS);
+    return true;
+  }
+  std::filesystem::path path = ProfilePath(file);
+  std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
+  DirectoryLock lock(dir);
+  const std::string text = EditProfileText(ReadText(path), section, key, value);
   std::filesystem::path temp = path;
   temp += ".tmp" + std::to_string(::getpid());
   {

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,11 +45,38 @@ DWORD GetPrivateProfileSectionNames(char* out, DWORD size, const char* file);
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
 
-// The same data without buffers, for code of our own.
+// A parsed file: its sections in file order, each with its lines as they stand.
 struct ProfileSection {
   std::string name;
   std::vector<std::pair<std::string, std::string>> entries;  // in file order
 };
-std::vector<ProfileSection> ReadProfile(const std::filesystem::path& path);
+using ParsedProfile = std::vector<ProfileSection>;
+
+// The reader without the file system: the calls above parse a file's bytes with
+// ParseProfile and answer from the result with the look-ups below, which follow the
+// same rules (section nullptr, key nullptr, buffers) on a profile already parsed.
+ParsedProfile ParseProfile(std::string_view text);
+DWORD LookUpProfileString(const ParsedProfile& profile, const char* section, const char* key,
+                          const char* default_value, char* out, DWORD size);
+unsigned LookUpProfileInt(const ParsedProfile& profile, const char* section, const char* key,
+                          int default_value);
+DWORD LookUpProfileSection(const ParsedProfile& profile, const char* section, char* out, DWORD size);
+// The text of a file after WritePrivateProfileString made that change to it.
+std::string EditProfileText(std::string_view text, const char* section, const char* key,
+                            const char* value);
+
+// Settings that come from memory rather than a file: while one of these lives, every
+// call above given exactly the file name `file` reads (and changes) `text`, parsed
+// once, instead of the file system. One per name at a time.
+class ProfileInMemory {
+ public:
+  ProfileInMemory(std::string file, std::string_view text);
+  ~ProfileInMemory();
+  ProfileInMemory(const ProfileInMemory&) = delete;
+  ProfileInMemory& operator=(const ProfileInMemory&) = delete;
+
+ private:
+  std::string file_;
+};
 
 }  // namespace platform

@@ -64,8 +64,8 @@
  * "<ms> hook on|off", "<ms> wink", "<ms> bits ABCD", "<ms> answer").
  * QRVLX_CAPTURE=0 turns capture off.
  *
- * Time: simulated time runs QRVLX_TIME_SCALE (default 1) times faster than real time;
- * SCALE changes it while running.
+ * Time: simulated time runs QRVLX_TIME_SCALE (default 1; larger than 1000000 counts as
+ * 1000000) times faster than real time; SCALE changes it while running.
  *
  * The board set comes from <machine root>/windows/dialogic.ini, read at first use:
  *   [Voice1]  Channels=4  Analog=1      voice board dxxxB1 (Analog=0: resources only;
@@ -91,7 +91,9 @@ int qrvlx_farend_command(const char* command, char* reply, size_t reply_size);
 /* Conveniences over the same commands. */
 long long qrvlx_farend_now_ms(void);
 double qrvlx_farend_time_scale(void);
-void qrvlx_farend_set_time_scale(double factor);
+/* Sets the time scale like SCALE: 0 when set, -1 (scale unchanged) unless
+ * 0 < factor <= 1000000. */
+int qrvlx_farend_set_time_scale(double factor);
 
 /* Inside an event handler: the simulated time (ms) at which the event happened. */
 long long qrvlx_farend_event_time_ms(void);

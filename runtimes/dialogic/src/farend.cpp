@@ -195,9 +195,9 @@ DLGSIM_API double qrvlx_farend_time_scale(void) {
   return c.rt.Scale();
 }
 
-DLGSIM_API void qrvlx_farend_set_time_scale(double factor) {
+DLGSIM_API int qrvlx_farend_set_time_scale(double factor) {
   Call c;
-  c.rt.SetScale(factor);
+  return c.rt.SetScale(factor) ? 0 : -1;
 }
 
 DLGSIM_API long long qrvlx_farend_event_latency_ns(void) {

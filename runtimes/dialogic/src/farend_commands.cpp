@@ -141,9 +141,7 @@ std::string Now(Runtime& rt, const Args&) { return "OK " + std::to_string(rt.Now
 std::string Scale(Runtime& rt, const Args& a) {
   if (a.words.size() > 1) {
     double f = std::strtod(a.words[1].c_str(), nullptr);
-    // Past a million the simulated clock in microseconds leaves a 64-bit count.
-    if (!(f > 0) || f > 1e6) return "ERR scale must be above 0 and at most 1000000";
-    rt.SetScale(f);
+    if (!rt.SetScale(f)) return "ERR scale must be above 0 and at most 1000000";
   }
   char buf[64];
   std::snprintf(buf, sizeof buf, "OK %g", rt.Scale());

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,8 @@ double ScaleFromEnvironment() {
   if (const char* env = std::getenv("QRVLX_TIME_SCALE"); env != nullptr && *env != '\0') {
     char* end = nullptr;
     double v = std::strtod(env, &end);
-    if (end != env && v > 0) return v;
+    // A larger factor than the clock can carry runs as fast as it can.
+    if (end != env && v > 0) return std::min(v, kMaxTimeScale);
   }
   return 1.0;
 }
@@ -78,13 +80,14 @@ RealClock::time_point Runtime::RealAt(SimTime t) const {
                           std::chrono::duration<double, std::micro>(us));
 }
 
-void Runtime::SetScale(double factor) {
-  if (!(factor > 0)) return;
+bool Runtime::SetScale(double factor) {
+  if (!(factor > 0) || factor > kMaxTimeScale) return false;
   SimTime now = Now();
   base_real_ = RealClock::now();
   base_sim_ = now;
   scale_ = factor;
   timer_cv_.notify_all();
+  return true;
 }
 
 void Runtime::At(SimTime t, std::function<void()> fn) {

@@ -259,6 +259,10 @@ struct Timer {
   bool operator>(const Timer& o) const { return at != o.at ? at > o.at : seq > o.seq; }
 };
 
+// Simulated seconds per real second at most: past a million the simulated clock, a
+// 64-bit count of microseconds, overflows within the year the far end may schedule.
+inline constexpr double kMaxTimeScale = 1e6;
+
 class Runtime {
  public:
   static Runtime& Get();
@@ -269,7 +273,8 @@ class Runtime {
   // Clock.
   SimTime Now() const;
   double Scale() const { return scale_; }
-  void SetScale(double factor);
+  // False (and the scale unchanged) unless 0 < factor <= kMaxTimeScale.
+  bool SetScale(double factor);
   RealClock::time_point RealAt(SimTime t) const;
 
   // Timers (lock held).

@@ -1,10 +1,15 @@
 // The far end's command protocol of the simulated boards: the input is a list of
 // command lines, optionally followed by a line "#file" and the bytes of the file that
 // SPEAK commands play (every SPEAK plays that file, whatever name it gives). After
-// each input the far end is reset, so inputs do not build on each other.
+// each input that changed the far end it is reset, so inputs do not build on each
+// other. The file is written only for inputs that speak, and the time scale put back
+// only when changed: neither is the far end's parsing.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -15,9 +20,16 @@ namespace {
 
 constexpr std::size_t kMaxCommands = 32;
 
-void Run(const std::string& command) {
+// Commands that change nothing the next input would see (SCALE is put back apart).
+constexpr std::string_view kReadOnly[] = {"LINES", "NOW", "STATUS", "SCALE"};
+
+// True when the command was accepted and may have changed the far end's state.
+bool Run(const std::string& command) {
   char reply[256];
-  (void)qrvlx_farend_command(command.c_str(), reply, sizeof reply);
+  if (qrvlx_farend_command(command.c_str(), reply, sizeof reply) != 0) return false;
+  std::string word = command.substr(0, command.find_first_of(" \t"));
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return std::find(std::begin(kReadOnly), std::end(kReadOnly), word) == std::end(kReadOnly);
 }
 
 }  // namespace
@@ -25,24 +37,29 @@ void Run(const std::string& command) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string speak = (fuzz::Setup() / "speak.wav").string();
   const auto [commands, file] = fuzz::Split(fuzz::Text(data, size), "\n#file\n");
-  fuzz::WriteFile(speak, reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  bool written = false;
+  bool changed = false;
 
   std::string_view rest = commands;
   for (std::size_t n = 0; n < kMaxCommands && !rest.empty(); ++n) {
     const auto [line, next] = fuzz::Split(rest, "\n");
+    rest = next;
     std::string command(line);
     if (command.starts_with("SPEAK")) {
       // SPEAK <line> <file>: only the harness's file is played.
       const std::size_t line_end = command.find(' ', 6);
       if (line_end == std::string::npos) continue;
+      if (!written) {
+        fuzz::WriteFile(speak, reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+        written = true;
+      }
       const std::size_t file_end = command.find(' ', line_end + 1);
       command = command.substr(0, line_end + 1) + speak +
                 (file_end == std::string::npos ? "" : command.substr(file_end));
     }
-    Run(command);
-    rest = next;
+    changed = Run(command) || changed;
   }
-  Run("RESET");
-  Run("SCALE 1");
+  if (changed) Run("RESET");
+  if (qrvlx_farend_time_scale() != 1.0) (void)qrvlx_farend_set_time_scale(1.0);
   return 0;
 }

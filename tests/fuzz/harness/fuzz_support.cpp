@@ -1,6 +1,9 @@
 // The harnesses' common set-up.
 #include "tests/fuzz/harness/fuzz_support.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +50,28 @@ const std::filesystem::path& Setup() {
 void WriteFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+MemoryFile& MemoryFile::Get() {
+  static MemoryFile file;
+  return file;
+}
+
+MemoryFile::MemoryFile() : fd_(::memfd_create("fuzz-input", MFD_CLOEXEC)) {
+  if (fd_ < 0) std::abort();
+  path_ = "/proc/self/fd/" + std::to_string(fd_);
+}
+
+MemoryFile::~MemoryFile() { ::close(fd_); }
+
+bool MemoryFile::Write(const std::uint8_t* data, std::size_t size) {
+  if (::ftruncate(fd_, 0) != 0) return false;
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return ::lseek(fd_, 0, SEEK_SET) == 0;
 }
 
 std::pair<std::string_view, std::string_view> Split(std::string_view input, std::string_view separator) {

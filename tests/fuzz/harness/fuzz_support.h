@@ -18,6 +18,28 @@ const std::filesystem::path& Setup();
 // Replaces the file at path with the bytes.
 void WriteFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size);
 
+// The input as an open file that never touches the disk: one memory file for the
+// process, rewritten for each input (creating one per input costs more than most
+// parsers do). path() names it for code that opens files by name.
+class MemoryFile {
+ public:
+  static MemoryFile& Get();
+  // Replaces the contents with the bytes and puts the offset back to the start;
+  // false when the bytes could not be written.
+  bool Write(const std::uint8_t* data, std::size_t size);
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+ private:
+  MemoryFile();
+  ~MemoryFile();
+  int fd_;
+  std::string path_;
+};
+
 // The bytes as text, NUL bytes included.
 inline std::string_view Text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};

@@ -1,12 +1,12 @@
-// The INI reader: section names, key lists and values read back through the
-// platform calls with buffers of every awkward size, whole sections, numbers, and a
-// write followed by a read. The input is the file.
+// The INI reader: section names, key lists and values read back with the platform's
+// buffer rules and buffers of every awkward size, whole sections, numbers, and a
+// change followed by a read. The input is the file's text, parsed in memory by the
+// code that parses files.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/kernel/ini.h"
-#include "platform/kernel/root.h"
 #include "tests/fuzz/harness/fuzz_support.h"
 
 namespace {
@@ -15,38 +15,47 @@ namespace {
 // settings reader uses.
 constexpr platform::DWORD kSizes[] = {1, 2, 3, 7, 64, 255, 4096};
 
+// Look-ups per input. Each is a search from the start of the profile, so looking up
+// everything would make an input's cost grow with the square of its size, and the
+// thousandth look-up runs the same code as the tenth.
+constexpr std::size_t kSectionsLookedUp = 32;
+constexpr std::size_t kValuesLookedUp = 64;
+
 // A heap buffer of exactly `size` bytes, so that a write past it is caught.
 std::unique_ptr<char[]> Buffer(platform::DWORD size) { return std::make_unique<char[]>(size); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::Setup();
-  static const std::string file = (platform::WindowsDirectory() / "fuzz.ini").string();
-  fuzz::WriteFile(file, data, size);
+  const std::string_view text = fuzz::Text(data, size);
+  const platform::ParsedProfile profile = platform::ParseProfile(text);
   const platform::DWORD chosen = kSizes[size == 0 ? 0 : data[0] % std::size(kSizes)];
 
   for (platform::DWORD n : {chosen, platform::DWORD{4096}}) {
     auto names = Buffer(n);
-    platform::GetPrivateProfileSectionNames(names.get(), n, file.c_str());
+    platform::LookUpProfileString(profile, nullptr, nullptr, nullptr, names.get(), n);
   }
-  for (const platform::ProfileSection& section : platform::ReadProfile(file)) {
-    auto keys = Buffer(chosen);
-    platform::GetPrivateProfileString(section.name.c_str(), nullptr, "", keys.get(), chosen, file.c_str());
-    auto lines = Buffer(chosen);
-    platform::GetPrivateProfileSection(section.name.c_str(), lines.get(), chosen, file.c_str());
-    for (const auto& [key, value] : section.entries) {
-      auto text = Buffer(chosen);
-      platform::GetPrivateProfileString(section.name.c_str(), key.c_str(), "default ", text.get(), chosen,
-                                        file.c_str());
-      (void)platform::GetPrivateProfileInt(section.name.c_str(), key.c_str(), -1, file.c_str());
+  // One buffer serves every look-up: it is exactly `chosen` bytes all the same.
+  auto out = Buffer(chosen);
+  std::size_t values = 0;
+  for (std::size_t s = 0; s < profile.size() && s < kSectionsLookedUp; ++s) {
+    const platform::ProfileSection& section = profile[s];
+    platform::LookUpProfileString(profile, section.name.c_str(), nullptr, "", out.get(), chosen);
+    platform::LookUpProfileSection(profile, section.name.c_str(), out.get(), chosen);
+    for (std::size_t e = 0; e < section.entries.size() && values < kValuesLookedUp; ++e, ++values) {
+      const char* key = section.entries[e].first.c_str();
+      platform::LookUpProfileString(profile, section.name.c_str(), key, "default ", out.get(), chosen);
+      (void)platform::LookUpProfileInt(profile, section.name.c_str(), key, -1);
     }
   }
-  // For half the inputs (first byte's top bit) one change, then the file read again
-  // as a whole; rewriting the file costs more than all the reading.
-  if (size > 0 && (data[0] & 0x80) != 0 &&
-      platform::WritePrivateProfileString("Fuzz", "Key", "value", file.c_str())) {
-    (void)platform::ReadProfile(file);
+  // For half the inputs (first byte's top bit) one change, then the text read again
+  // as a whole: a new key, or (next bit) the first key of the first section deleted.
+  if (size > 0 && (data[0] & 0x80) != 0) {
+    const bool remove = (data[0] & 0x40) != 0 && !profile.empty() && !profile[0].entries.empty();
+    const std::string changed =
+        remove ? platform::EditProfileText(text, profile[0].name.c_str(), profile[0].entries[0].first.c_str(), nullptr)
+               : platform::EditProfileText(text, "Fuzz", "Key", "value");
+    (void)platform::ParseProfile(changed);
   }
   return 0;
 }

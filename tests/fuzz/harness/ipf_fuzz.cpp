@@ -1,6 +1,7 @@
-// Indexed prompt files: the input is the file. It is declared as a prompt file (with
-// and without a rate override), dumped, and its first prompts are played as a phrase
-// the way the phrase renderer plays them, reading every region the player hands out.
+// Indexed prompt files: the input is the file, held in memory. It is declared as a
+// prompt file (with and without a rate override), dumped, and its first prompts are
+// played as a phrase the way the phrase renderer plays them, reading every region the
+// player hands out.
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +22,10 @@ constexpr unsigned kPromptsPlayed = 12;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = (fuzz::Setup() / "prompts.ipf").string();
-  fuzz::WriteFile(path, data, size);
+  fuzz::Setup();
+  fuzz::MemoryFile& file = fuzz::MemoryFile::Get();
+  if (!file.Write(data, size)) return 0;
+  const std::string& path = file.path();
 
   qrvlx::PromptFileRegistry registry({[](std::uint16_t, const std::string&) {}, {}, {}});
   if (registry.Declare('A', path) != 0) return 0;

@@ -1,6 +1,7 @@
 // The settings reader on top of the INI reader: [Control], [Voice] (with the value
 // part of the IPF declarations), [Tones], [Signaling], [ISDN] and the device map of
-// [Devices] or [Boards], then the start-up dumps. The input is qrvlx.ini.
+// [Devices] or [Boards], then the start-up dumps. The input is qrvlx.ini, held in
+// memory: the reader parses it with the code that parses the file, without the disk.
 #include <cstdint>
 
 #include "common/readprof.h"
@@ -8,7 +9,7 @@
 #include "config/device_config.h"
 #include "config/tone_section.h"
 #include "phrases/prompt_files.h"
-#include "platform/kernel/root.h"
+#include "platform/kernel/ini.h"
 #include "tests/fuzz/harness/fuzz_support.h"
 
 namespace {
@@ -21,8 +22,9 @@ void PromptFileValue(const char*, const char* value) { (void)qrvlx::ParseIpfValu
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Setup();
-  static const auto file = platform::WindowsDirectory() / kIniFileName;
-  fuzz::WriteFile(file, data, size);
+  // Held for this input only: what an input allocates it frees, or libFuzzer takes
+  // the difference for a leak and runs the input again to look for one.
+  const platform::ProfileInMemory settings(kIniFileName, fuzz::Text(data, size));
 
   ResetSettings();
   ReadControlSettings();

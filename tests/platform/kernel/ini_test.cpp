@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "platform/kernel/root.h"
@@ -28,25 +29,28 @@ std::string Value(const char* section, const char* key, const char* file = "test
   return buffer;
 }
 
+// The test file: comments, repeated keys and sections, quotes, CR LF and LF.
+constexpr const char* kTestIni =
+    "; comment line\r\n"
+    "[Control]\r\n"
+    "  LogDir =  /var/log/qrvlx  \r\n"
+    "ErrorPopup=no\r\n"
+    "errorpopup=yes\r\n"
+    "Quoted=\" padded \"\r\n"
+    "Empty=\r\n"
+    "ErrorPopup=second\r\n"
+    "\r\n"
+    "[control]\r\n"
+    "LogDir=lower-case section\r\n"
+    "[Voice]\n"
+    "SVStep=4\n";
+
 }  // namespace
 
 class Profile : public testing::Test {
  protected:
   void SetUp() override {
-    std::ofstream(WindowsDirectory() / "test.ini", std::ios::binary)
-        << "; comment line\r\n"
-           "[Control]\r\n"
-           "  LogDir =  /var/log/qrvlx  \r\n"
-           "ErrorPopup=no\r\n"
-           "errorpopup=yes\r\n"
-           "Quoted=\" padded \"\r\n"
-           "Empty=\r\n"
-           "ErrorPopup=second\r\n"
-           "\r\n"
-           "[control]\r\n"
-           "LogDir=lower-case section\r\n"
-           "[Voice]\n"
-           "SVStep=4\n";
+    std::ofstream(WindowsDirectory() / "test.ini", std::ios::binary) << kTestIni;
   }
   testing_support::TempRoot root_;
 };
@@ -172,4 +176,45 @@ TEST_F(Profile, WritingAndDeleting) {
   EXPECT_TRUE(WritePrivateProfileString("S", "K", "V", "fresh.ini"));
   EXPECT_EQ(Value("S", "K", "fresh.ini"), "V");
   EXPECT_TRUE(std::filesystem::exists(WindowsDirectory() / "fresh.ini"));
+}
+
+// Text held in memory reads exactly as the same text in a file (buffers and all),
+// takes changes, and never reaches the disk; once it goes, the name is the file's again.
+TEST_F(Profile, TextInMemoryReadsLikeTheFile) {
+  {
+    ProfileInMemory memory("memory.ini", kTestIni);
+    struct Case {
+      const char* section;
+      const char* key;
+      DWORD size;
+    } cases[] = {
+        {nullptr, nullptr, 4096}, {"Control", nullptr, 4096}, {"Control", nullptr, 10},
+        {"Control", "LogDir", 6}, {"Control", "ErrorPopup", 256}, {"Control", "Quoted", 256},
+        {"Missing", "K", 256},    {"Voice", "SVStep", 3},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.section ? c.section : "(sections)") + "/" + (c.key ? c.key : "(keys)"));
+      char from_file[4096];
+      char from_memory[4096];
+      std::memset(from_file, '#', sizeof from_file);
+      std::memset(from_memory, '#', sizeof from_memory);
+      EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "<default>", from_memory, c.size, "memory.ini"),
+                GetPrivateProfileString(c.section, c.key, "<default>", from_file, c.size, "test.ini"));
+      EXPECT_EQ(std::string(from_memory, c.size), std::string(from_file, c.size));
+    }
+    char from_file[256];
+    char from_memory[256];
+    const DWORD n = GetPrivateProfileSection("Control", from_file, sizeof from_file, "test.ini");
+    ASSERT_EQ(GetPrivateProfileSection("Control", from_memory, sizeof from_memory, "memory.ini"), n);
+    EXPECT_EQ(std::string(from_memory, n), std::string(from_file, n));
+    EXPECT_EQ(GetPrivateProfileInt("Voice", "SVStep", 9, "memory.ini"), 4u);
+
+    EXPECT_TRUE(WritePrivateProfileString("Voice", "SVStep", "7", "memory.ini"));
+    EXPECT_TRUE(WritePrivateProfileString("control", nullptr, nullptr, "memory.ini"));
+    EXPECT_EQ(Value("Voice", "SVStep", "memory.ini"), "7");
+    EXPECT_EQ(Value("control", "LogDir", "memory.ini"), "<default>");
+    EXPECT_FALSE(std::filesystem::exists(WindowsDirectory() / "memory.ini"));
+    EXPECT_EQ(Value("Voice", "SVStep"), "4");
+  }
+  EXPECT_EQ(Value("Voice", "SVStep", "memory.ini"), "<default>");
 }

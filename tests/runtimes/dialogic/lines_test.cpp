@@ -206,6 +206,37 @@ TEST_F(SimTest, OutOfRangeTimesAreRefused) {
   }
 }
 
+// The time scale set through the call is bounded like SCALE; one from the
+// environment beyond the bound runs at the bound.
+TEST_F(SimTest, TimeScaleIsBoundedByTheClock) {
+  const double before = qrvlx_farend_time_scale();
+  for (double factor : {0.0, -1.0, 1e6 + 1, 1e108}) {
+    SCOPED_TRACE(factor);
+    EXPECT_EQ(qrvlx_farend_set_time_scale(factor), -1);
+    EXPECT_EQ(qrvlx_farend_time_scale(), before);
+  }
+  EXPECT_EQ(qrvlx_farend_set_time_scale(1e6), 0);
+  EXPECT_EQ(qrvlx_farend_time_scale(), 1e6);
+  EXPECT_EQ(qrvlx_farend_set_time_scale(before), 0);
+
+  struct Case {
+    const char* environment;
+    const char* scale;
+  } cases[] = {{"1e108", "1e+06"}, {"1000000", "1e+06"}, {"250", "250"}, {"-3", "1"}, {"abc", "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment);
+    EXPECT_EQ(testing_support::WaitChild(testing_support::SpawnChild("time_scale", {c.environment, c.scale})), 0);
+  }
+}
+
+// In a process of its own, the time scale QRVLX_TIME_SCALE=args[0] gives, as SCALE prints it.
+QRVLX_CHILD(time_scale) {
+  ::setenv("QRVLX_TIME_SCALE", args.at(0).c_str(), 1);
+  char reply[64];
+  qrvlx_farend_command("SCALE", reply, sizeof reply);
+  return reply == "OK " + args.at(1) ? 0 : 1;
+}
+
 // A WAVE chunk whose size nearly fills 32 bits ends the chunk walk of SPEAK instead of
 // wrapping back onto itself.
 TEST_F(SimTest, SpeakWalksPastAChunkOfAlmostFourGigabytes) {
