@@ -14,6 +14,7 @@
 #include "config/device_map.h"
 #include "linectl/instance.h"
 #include "linectl/qrvlx_ctrl.h"
+#include "linectl/voice_actions.h"
 #include "common/binding/dialapi.h"
 
 namespace qrvlx {
@@ -85,6 +86,7 @@ void CQrvlxCtrl::AssignPhoneLine(int value) {
     EndMethod();
   } else {
     if (SoundCardOwner() == this) {
+      (void)voice::ReleaseWaveDeviceAction(this);  // ends a stream left running; nothing to report
       SetSoundCardOwner(nullptr);
       LogPuts("WAV device unassigned\n");
     }
