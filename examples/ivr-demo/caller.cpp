@@ -2,8 +2,6 @@
 // far end of line 1. It waits for the application's cues on a pipe and drives the
 // simulated line through the board's control socket, the same way the farend tool
 // does for a person at a terminal.
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +12,7 @@
 #include <string>
 
 #include "examples/ivr-demo/demo.h"
-#include "platform/kernel/root.h"
+#include "platform/kernel/local_socket.h"
 
 namespace demo {
 namespace {
@@ -23,14 +21,8 @@ namespace {
 class FarEnd {
  public:
   bool Connect() {
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) return false;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string name = platform::KernelObjectName("sock", "dialogic.farend");
-    std::memcpy(addr.sun_path + 1, name.data(), std::min(name.size(), sizeof addr.sun_path - 2));
-    const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    return connect(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0;
+    fd_ = platform::ConnectLocalService("dialogic.farend");
+    return fd_ >= 0;
   }
   ~FarEnd() {
     if (fd_ >= 0) close(fd_);

@@ -7,8 +7,6 @@
 // The commands are those of runtimes/dialogic/include/farend.h (LINES, RING, DIGITS,
 // SPEAK, OUTCOME, ANSWER, HANGUP, TONE, BITS, WINK, STATUS, SCALE, NOW, RESET). The machine
 // root (QRVLX_ROOT) chooses which application's far end is reached.
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -17,24 +15,12 @@
 #include <iostream>
 #include <string>
 
+#include "platform/kernel/local_socket.h"
 #include "platform/kernel/root.h"
 
 namespace {
 
-int Connect() {
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::string name = platform::KernelObjectName("sock", "dialogic.farend");
-  std::memcpy(addr.sun_path + 1, name.data(), std::min(name.size(), sizeof addr.sun_path - 2));
-  auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+int Connect() { return platform::ConnectLocalService("dialogic.farend"); }
 
 // Sends one command and prints its reply; false when the connection is gone.
 bool Exchange(int fd, const std::string& command, bool& ok) {

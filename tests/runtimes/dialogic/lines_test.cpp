@@ -1,14 +1,12 @@
 // The board set, T1/E1 time slots and their signalling bits, routing, tones, and the
 // far end driven from another process through the control socket.
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
-#include "platform/kernel/root.h"
+#include "platform/kernel/local_socket.h"
 #include "tests/runtimes/dialogic/sim_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -124,13 +122,8 @@ TEST_F(SimTest, ToneTemplatesRaiseToneOnEventsAndEndOperations) {
 }
 
 QRVLX_CHILD(farend_client) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::string name = platform::KernelObjectName("sock", "dialogic.farend");
-  std::memcpy(addr.sun_path + 1, name.data(), name.size());
-  auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) return 2;
+  const int fd = platform::ConnectLocalService("dialogic.farend");
+  if (fd < 0) return 2;
   std::string request = "LINES\nRING 1 rings=2 ani=" + args.at(0) + "\nBOGUS 1\n";
   if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return 3;
   std::string replies;
