@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 namespace qrvlx {
 
@@ -29,5 +30,15 @@ class SharedField {
  private:
   std::atomic<T> value_{};
 };
+
+// A device number of a line's record: the control's thread sets it at assignment
+// and release while a back end's event thread reads it to find the line of an event.
+// The record keeps a plain field (the table is shared memory of plain records and the
+// control's own code reads it plainly); these two calls are what the two threads
+// meet through.
+inline std::int32_t LoadDevice(const std::int32_t& field) {
+  return std::atomic_ref<std::int32_t>(const_cast<std::int32_t&>(field)).load();
+}
+inline void StoreDevice(std::int32_t& field, std::int32_t device) { std::atomic_ref<std::int32_t>(field).store(device); }
 
 }  // namespace qrvlx

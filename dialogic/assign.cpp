@@ -57,7 +57,7 @@ Status Assign(LineOwner* control, int line) {
   rec->hCtl = control;
   rec->LogLevel = static_cast<std::int16_t>(control != nullptr ? control->LogLevel() : 0);
   rec->VoxIndex = -1;
-  rec->VoiceDevice = 0;
+  qrvlx::StoreDevice(rec->VoiceDevice, 0);
   if (Status st = AssignDevices(control, line)) return st;
   qrvlx::CreateLineAsyncSlot(line);
   return 0;

@@ -113,7 +113,7 @@ LineDeviceNames DeviceNamesOfLine(int line) {
 
 Status OpenVox(LineOwner* control, int line) {
   qrvlx::ScChan& ch = *qrvlx::Chan(line);
-  ch.VoiceDevice = 0;
+  qrvlx::StoreDevice(ch.VoiceDevice, 0);
   ch.VoxIndex = -1;
   const std::string name = config::VoiceDeviceName(config::TheDeviceMap(), line);
   if (name.empty())
@@ -124,24 +124,24 @@ Status OpenVox(LineOwner* control, int line) {
         line));
   const int device = dx_open(name.c_str(), 0);
   if (device == -1) return ReportOpenFailure(control, "dx_open", name, device);
-  ch.VoiceDevice = device;
+  qrvlx::StoreDevice(ch.VoiceDevice, device);
   ch.VoxIndex = line;
   if (!OpenSpare(name, false)) {
     Status st = ReportOpenFailure(control, "dx_open", name, device);
     CloseDx(device);
-    ch.VoiceDevice = 0;
+    qrvlx::StoreDevice(ch.VoiceDevice, 0);
     return st;
   }
   if (Status st = EnableHandlers(control, device, kVoxEvents, std::size(kVoxEvents), VoxEventHandler)) {
     CloseDx(device);
-    ch.VoiceDevice = 0;
+    qrvlx::StoreDevice(ch.VoiceDevice, 0);
     return st;
   }
   if (dx_setevtmsk(device, kEventMask) == -1) {
     Status st = ReportEventMask(control, device, kEventMask);
     RemoveHandlers(device, kVoxEvents, std::size(kVoxEvents), VoxEventHandler);
     CloseDx(device);
-    ch.VoiceDevice = 0;
+    qrvlx::StoreDevice(ch.VoiceDevice, 0);
     return st;
   }
   return SetUpVoiceChannel(control, line);
@@ -153,7 +153,7 @@ void CloseVox(int line) {
   RemoveHandlers(ch.VoiceDevice, kVoxEvents, std::size(kVoxEvents), VoxEventHandler);
   CloseDx(ch.VoiceDevice);
   ch.VoxIndex = -1;
-  ch.VoiceDevice = 0;
+  qrvlx::StoreDevice(ch.VoiceDevice, 0);
 }
 
 Status OpenBoardDevice(LineOwner* control, int line) {
@@ -181,7 +181,7 @@ Status OpenBoardDevice(LineOwner* control, int line) {
 
 Status AssignLSI(LineOwner* control, int line) {
   qrvlx::ScChan& ch = *qrvlx::Chan(line);
-  ch.LSIDevice = 0;
+  qrvlx::StoreDevice(ch.LSIDevice, 0);
   const std::string name = DeviceNamesOfLine(line).Interface;
   if (name.empty())
     return static_cast<Status>(qrvlx::ReportError(
@@ -206,11 +206,11 @@ Status AssignLSI(LineOwner* control, int line) {
     CloseDx(device);
     return st;
   }
-  ch.LSIDevice = device;
+  qrvlx::StoreDevice(ch.LSIDevice, device);
   if (Status st = SetRingsBeforeAnswer(control, line, ch.RingsBeforeAnswer)) {
     RemoveHandlers(device, kLsiEvents, std::size(kLsiEvents), LsiEventHandler);
     CloseDx(device);
-    ch.LSIDevice = 0;
+    qrvlx::StoreDevice(ch.LSIDevice, 0);
     return st;
   }
   return 0;
@@ -218,7 +218,7 @@ Status AssignLSI(LineOwner* control, int line) {
 
 Status AssignDTI(LineOwner* control, int line) {
   qrvlx::ScChan& ch = *qrvlx::Chan(line);
-  ch.DTIDevice = 0;
+  qrvlx::StoreDevice(ch.DTIDevice, 0);
   const std::string name = DeviceNamesOfLine(line).Interface;
   if (name.empty())
     return static_cast<Status>(qrvlx::ReportError(
@@ -274,7 +274,7 @@ Status AssignDTI(LineOwner* control, int line) {
     close();
     return st;
   }
-  ch.DTIDevice = device;
+  qrvlx::StoreDevice(ch.DTIDevice, device);
   return 0;
 }
 
@@ -294,7 +294,7 @@ Status AssignISDN(LineOwner* control, int line) {
   if (device == -1)
     return static_cast<Status>(qrvlx::ReportError(
         control, kErrOpen, "Dialogic API error dt_open(%s)=%d", name.c_str(), errno));
-  ch.DTIDevice = device;
+  qrvlx::StoreDevice(ch.DTIDevice, device);
   // The ISDN call-control layer (line device, its handler and the first WaitCall)
   // comes with the ISDN back end; until then the line cannot take calls.
   return static_cast<Status>(qrvlx::ReportError(
@@ -377,7 +377,7 @@ void UnAssignDevices(int line) {
         RemoveHandlers(ch.LSIDevice, kLsiEvents, std::size(kLsiEvents), LsiEventHandler);
         CloseDx(ch.LSIDevice);
       }
-      ch.LSIDevice = 0;
+      qrvlx::StoreDevice(ch.LSIDevice, 0);
       break;
     case config::DEV_DTI:
     case config::DEV_ISDN:
@@ -395,7 +395,7 @@ void UnAssignDevices(int line) {
         if (dt_close(device) == -1)
           DebugOutputf("Quorvl:dt_close(%d) failed with %ld\n", device, ATDV_LASTERR(device));
       }
-      ch.DTIDevice = 0;
+      qrvlx::StoreDevice(ch.DTIDevice, 0);
       break;
     case config::DEV_IPLINK:
       DebugOutputf("Quorvl:UnAssign IPLink\n");

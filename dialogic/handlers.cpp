@@ -40,8 +40,8 @@ int FindLine(long dev, long type) {
     const qrvlx::ScChan* ch = qrvlx::Chan(line);
     if (ch == nullptr) break;
     if (IsDtiEvent(type)) {
-      if (ch->DTIDevice == dev) return line;
-    } else if (ch->LSIDevice == dev || ch->VoiceDevice == dev) {
+      if (qrvlx::LoadDevice(ch->DTIDevice) == dev) return line;
+    } else if (qrvlx::LoadDevice(ch->LSIDevice) == dev || qrvlx::LoadDevice(ch->VoiceDevice) == dev) {
       return line;
     }
   }
@@ -96,10 +96,10 @@ bool CommonSteps(Kind kind, EventInfo& ev) {
               ev.dev, ATDV_NAMEP(static_cast<int>(ev.dev)), ev.type);
   bool own = false;
   switch (kind) {
-    case Kind::kVox: own = ch.VoiceDevice == ev.dev; break;
-    case Kind::kLsi: own = ch.LSIDevice == ev.dev; break;
+    case Kind::kVox: own = qrvlx::LoadDevice(ch.VoiceDevice) == ev.dev; break;
+    case Kind::kLsi: own = qrvlx::LoadDevice(ch.LSIDevice) == ev.dev; break;
     case Kind::kDti:
-      own = ch.DTIDevice == ev.dev && (ev.type == DTEV_SIG || ev.type == TDX_CST || ev.type == TDX_ERROR ||
+      own = qrvlx::LoadDevice(ch.DTIDevice) == ev.dev && (ev.type == DTEV_SIG || ev.type == TDX_CST || ev.type == TDX_ERROR ||
                                        IsDtiEvent(ev.type));
       break;
   }
@@ -135,7 +135,7 @@ void DispatchCst(Kind kind, const EventInfo& ev) {
     LogPrintf("@X PhoneLine %d > MaxScChannels %d, event ignored!\n", ev.line, qrvlx::MaxScChannels);
     return;
   }
-  const CstSource source = ev.dev == ch.VoiceDevice ? CstSource::kVoice
+  const CstSource source = ev.dev == qrvlx::LoadDevice(ch.VoiceDevice) ? CstSource::kVoice
                            : kind == Kind::kDti     ? CstSource::kDti
                                                     : CstSource::kLsi;
   const bool isdn = ch.TelephonyType == qrvlx::kTelephonyIsdn;
@@ -290,7 +290,7 @@ void HandleSignalling(const EventInfo& ev) {
     if (Matches(on, off, ch.HangupBitsOn, ch.HangupBitsOff)) {
       ch.HangupErrorPending.Store(1);
       ch.HangupDetected.Store(1);
-      if (ch.VoiceDevice != 0) dx_stopch(ch.VoiceDevice, EV_SYNC);
+      if (const int voice = qrvlx::LoadDevice(ch.VoiceDevice); voice != 0) dx_stopch(voice, EV_SYNC);
       if (log) LogPrintf("HangUp Bit pattern match ");
       qrvlx::PostHangup(ev.line);
     }
