@@ -4,7 +4,8 @@
 // Round trip: QRvlxRequest from a line to a line of another process that answers at
 // once, against (a) a bare 1036-byte datagram ping-pong between two processes and
 // (b) the least the protocol has to do on bare sockets: a reply socket bound per
-// request, the destination opened per message, and the same log lines written.
+// request, the destination opened per message, and the same log lines written, the
+// sockets being files in a folder of mode 0700 as the mailslots are.
 //
 // Broadcast: one QRvlxBroadcast reaching 240 held lines (controls in four
 // processes, Log 1) until the last of them has fired its event, against 240
@@ -12,6 +13,7 @@
 //
 // Runs under a temporary machine root of its own. Usage: bench_requests [rounds]
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,10 +82,13 @@ void Signal(int fd) {
   _exit(form.Run());
 }
 
+// A name starting with '/' is a socket file (as the mailslots are, in a folder of
+// mode 0700); any other name is abstract.
 socklen_t Address(const std::string& name, sockaddr_un* addr) {
   std::memset(addr, 0, sizeof *addr);
   addr->sun_family = AF_UNIX;
-  std::memcpy(addr->sun_path + 1, name.data(), name.size());
+  const bool file = name.starts_with('/');
+  std::memcpy(addr->sun_path + (file ? 0 : 1), name.data(), name.size());
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
 }
 
@@ -108,7 +113,9 @@ bool SendTo(const std::string& name, const char* record) {
 
 const std::string kPing = "qrvlx.bench.ping." + std::to_string(::getpid());
 const std::string kPong = "qrvlx.bench.pong." + std::to_string(::getpid());
-const std::string kServer = "qrvlx.bench.server." + std::to_string(::getpid());
+// (b)'s socket files, in a folder of mode 0700 like the mailslots'.
+std::string SlotFile(const std::string& name) { return std::string(::getenv("QRVLX_ROOT")) + "/bench/" + name; }
+const std::string kServerName = "server." + std::to_string(::getpid());
 
 // (a): echoes records on a connected pair.
 [[noreturn]] void PingPongEcho(int ready) {
@@ -131,7 +138,7 @@ const std::string kServer = "qrvlx.bench.server." + std::to_string(::getpid());
 [[noreturn]] void MinimalServer(int ready) {
   Form form(true);
   HoldLines(form, 3, 1);
-  int fd = Bound(kServer);
+  int fd = Bound(SlotFile(kServerName));
   Signal(ready);
   char buffer[kRecord];
   for (;;) {
@@ -166,6 +173,7 @@ int main(int argc, char** argv) {
   char root[] = "/tmp/qrvlx-bench-XXXXXX";
   if (::mkdtemp(root) == nullptr) return 1;
   ::setenv("QRVLX_ROOT", root, 1);
+  if (::mkdir(SlotFile("").c_str(), S_IRWXU) != 0) return 1;
   std::ofstream(platform::WindowsDirectory() / "dialogic.ini") << "[Voice1]\nchannels=240\nanalog=1\n";
   platform::ui::ScopedPrompter quiet(std::make_shared<platform::ui::ScriptedPrompter>());
   int ready[2];
@@ -205,13 +213,14 @@ int main(int argc, char** argv) {
   start = Clock::now();
   for (int i = 0; i < rounds; ++i) {
     LogPuts("@M Method:QRvlxRequest()\n");
-    const std::string replyName = "qrvlx.bench.reply." + std::to_string(::getpid()) + "." + std::to_string(i);
+    const std::string replyName = SlotFile("reply." + std::to_string(::getpid()));
     int reply = Bound(replyName);
     LogPrintf("Quorvl:CreateMailslot(%s) returns Handle = 0x%x\n", replyName.c_str(), 1u);
     std::memset(record, 0, sizeof record);
     std::memcpy(record + 12, replyName.c_str(), replyName.size());
-    if (!SendTo(kServer, record)) return 1;
+    if (!SendTo(SlotFile(kServerName), record)) return 1;
     if (::recv(reply, record, kRecord, 0) != static_cast<ssize_t>(kRecord)) return 1;
+    ::unlink(replyName.c_str());
     ::close(reply);
     LogPrintf("Quorvl:Reply = %s\n", "ok");
   }
