@@ -69,8 +69,11 @@ void Signal(int fd) {
   _exit(form.Run());
 }
 
-// Lines first..first+59; one byte to `done` after every 60 requests received.
-[[noreturn]] void Receivers(int ready, int done, int first) {
+// Lines first..first+59, held once a byte comes on `go`; one byte to `done` after
+// every 60 requests received.
+[[noreturn]] void Receivers(int go, int ready, int done, int first) {
+  char byte;
+  if (::read(go, &byte, 1) != 1) _exit(0);
   Form form(true);
   HoldLines(form, first, kLinesPerProcess);
   int received = 0;
@@ -178,6 +181,16 @@ int main(int argc, char** argv) {
   platform::ui::ScopedPrompter quiet(std::make_shared<platform::ui::ScriptedPrompter>());
   int ready[2];
   if (::pipe(ready) != 0) return 1;
+  // Every child is forked before this process starts a thread (a control's window
+  // and descriptor watches run threads, which a forked child would not have).
+  int go[2], done[2];
+  if (::pipe(go) != 0 || ::pipe(done) != 0) return 1;
+  std::vector<pid_t> receivers;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = ::fork();
+    if (pid == 0) Receivers(go[0], ready[1], done[1], 1 + p * kLinesPerProcess);
+    receivers.push_back(pid);
+  }
   std::vector<pid_t> children;
   children.push_back(Start(Answerer, ready[1]));
   children.push_back(Start(PingPongEcho, ready[1]));
@@ -238,13 +251,8 @@ int main(int argc, char** argv) {
   // Broadcast to 240 held lines against 240 asynchronous requests, sent by a control
   // that gives its line back so that the receivers can hold all 240.
   if (!line->SetPhoneLine(0)) return 1;
-  int done[2];
-  if (::pipe(done) != 0) return 1;
-  for (int p = 0; p < kProcesses; ++p) {
-    pid_t pid = ::fork();
-    if (pid == 0) Receivers(ready[1], done[1], 1 + p * kLinesPerProcess);
-    children.push_back(pid);
-  }
+  children = receivers;
+  for (int p = 0; p < kProcesses; ++p) Signal(go[1]);
   Await(ready[0], kProcesses);
   const int broadcastRounds = 20;
   double broadcast = 0, requests = 0;
