@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -201,13 +203,13 @@ int main(int argc, char** argv) {
   qrvlx::app::Line* line = form.AddLine("L1");
   if (line == nullptr || !line->Set("ErrorPopup", false) || !line->SetPhoneLine(1)) return 1;
 
-  // QRvlxRequest round trips.
   auto start = Clock::now();
-  for (int i = 0; i < rounds; ++i) {
+  // The three round trips take turns in blocks, so that a change in the machine's
+  // load weighs on all of them alike.
+  auto requestTrip = [&] {
     auto r = line->Call("QRvlxRequest", {std::int16_t{2}, std::string("ping"), std::string("t")});
-    if (!r || std::get<std::string>(*r) != "ok") return 1;
-  }
-  const double request = Seconds(Clock::now() - start) / rounds;
+    return r && std::get<std::string>(*r) == "ok";
+  };
 
   // (a) the bare ping-pong.
   int ping = Bound(kPing);
@@ -215,34 +217,53 @@ int main(int argc, char** argv) {
   socklen_t len = Address(kPong, &addr);
   if (::connect(ping, reinterpret_cast<sockaddr*>(&addr), len) != 0) return 1;
   char record[kRecord] = {};
-  start = Clock::now();
-  for (int i = 0; i < rounds; ++i) {
-    if (::send(ping, record, kRecord, 0) != static_cast<ssize_t>(kRecord)) return 1;
-    if (::recv(ping, record, kRecord, 0) != static_cast<ssize_t>(kRecord)) return 1;
-  }
-  const double bare = Seconds(Clock::now() - start) / rounds;
+  auto bareTrip = [&] {
+    return ::send(ping, record, kRecord, 0) == static_cast<ssize_t>(kRecord) &&
+           ::recv(ping, record, kRecord, 0) == static_cast<ssize_t>(kRecord);
+  };
 
   // (b) the protocol's least on bare sockets.
-  start = Clock::now();
-  for (int i = 0; i < rounds; ++i) {
+  const std::string replyName = SlotFile("reply." + std::to_string(::getpid()));
+  const std::string serverName = SlotFile(kServerName);
+  auto minimalTrip = [&] {
     LogPuts("@M Method:QRvlxRequest()\n");
-    const std::string replyName = SlotFile("reply." + std::to_string(::getpid()));
     int reply = Bound(replyName);
     LogPrintf("Quorvl:CreateMailslot(%s) returns Handle = 0x%x\n", replyName.c_str(), 1u);
     std::memset(record, 0, sizeof record);
     std::memcpy(record + 12, replyName.c_str(), replyName.size());
-    if (!SendTo(SlotFile(kServerName), record)) return 1;
-    if (::recv(reply, record, kRecord, 0) != static_cast<ssize_t>(kRecord)) return 1;
+    const bool ok = SendTo(serverName, record) && ::recv(reply, record, kRecord, 0) == static_cast<ssize_t>(kRecord);
     ::unlink(replyName.c_str());
     ::close(reply);
     LogPrintf("Quorvl:Reply = %s\n", "ok");
-  }
-  const double minimal = Seconds(Clock::now() - start) / rounds;
+    return ok;
+  };
 
-  std::printf("round trip, %d requests:\n", rounds);
-  std::printf("  QRvlxRequest            %8.1f us\n", request * 1e6);
-  std::printf("  (a) bare ping-pong      %8.1f us   ratio %.2f\n", bare * 1e6, request / bare);
-  std::printf("  (b) protocol's minimum  %8.1f us   ratio %.2f (goal <= 1.3)\n", minimal * 1e6, request / minimal);
+  constexpr int kBlocks = 10;
+  struct Trip {
+    const char* name;
+    std::function<bool()> once;
+    double total = 0, best = 1e9;
+  };
+  Trip trips[] = {{"QRvlxRequest", requestTrip}, {"(a) bare ping-pong", bareTrip}, {"(b) protocol's minimum", minimalTrip}};
+  const int perBlock = std::max(1, rounds / kBlocks);
+  for (int block = 0; block < kBlocks; ++block) {
+    for (Trip& trip : trips) {
+      start = Clock::now();
+      for (int i = 0; i < perBlock; ++i) {
+        if (!trip.once()) return 1;
+      }
+      const double each = Seconds(Clock::now() - start) / perBlock;
+      trip.total += each / kBlocks;
+      trip.best = std::min(trip.best, each);
+    }
+  }
+  const Trip& request = trips[0];
+  std::printf("round trip, %d requests in %d blocks taking turns (mean, best block):\n", perBlock * kBlocks, kBlocks);
+  std::printf("  %-22s %8.1f us %8.1f us\n", request.name, request.total * 1e6, request.best * 1e6);
+  for (const Trip& trip : {trips[1], trips[2]}) {
+    std::printf("  %-22s %8.1f us %8.1f us   ratio %.2f, best blocks %.2f\n", trip.name, trip.total * 1e6,
+                trip.best * 1e6, request.total / trip.total, request.best / trip.best);
+  }
   std::fflush(stdout);
   for (pid_t pid : children) ::kill(pid, SIGKILL);
   for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
