@@ -4,7 +4,8 @@
 // Round trip: QRvlxRequest from a line to a line of another process that answers at
 // once, against (a) a bare 1036-byte datagram ping-pong between two processes and
 // (b) the least the protocol has to do on bare sockets: a reply socket bound per
-// request, the destination opened per message, and the same log lines written.
+// request, the destination opened per message, and the same log lines written, the
+// sockets being files in a folder of mode 0700 as the mailslots are.
 //
 // Broadcast: one QRvlxBroadcast reaching 240 held lines (controls in four
 // processes, Log 1) until the last of them has fired its event, against 240
@@ -12,10 +13,12 @@
 //
 // Runs under a temporary machine root of its own. Usage: bench_requests [rounds]
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,8 +71,11 @@ void Signal(int fd) {
   _exit(form.Run());
 }
 
-// Lines first..first+59; one byte to `done` after every 60 requests received.
-[[noreturn]] void Receivers(int ready, int done, int first) {
+// Lines first..first+59, held once a byte comes on `go`; one byte to `done` after
+// every 60 requests received.
+[[noreturn]] void Receivers(int go, int ready, int done, int first) {
+  char byte;
+  if (::read(go, &byte, 1) != 1) _exit(0);
   Form form(true);
   HoldLines(form, first, kLinesPerProcess);
   int received = 0;
@@ -80,10 +87,13 @@ void Signal(int fd) {
   _exit(form.Run());
 }
 
+// A name starting with '/' is a socket file (as the mailslots are, in a folder of
+// mode 0700); any other name is abstract.
 socklen_t Address(const std::string& name, sockaddr_un* addr) {
   std::memset(addr, 0, sizeof *addr);
   addr->sun_family = AF_UNIX;
-  std::memcpy(addr->sun_path + 1, name.data(), name.size());
+  const bool file = name.starts_with('/');
+  std::memcpy(addr->sun_path + (file ? 0 : 1), name.data(), name.size());
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
 }
 
@@ -108,7 +118,9 @@ bool SendTo(const std::string& name, const char* record) {
 
 const std::string kPing = "qrvlx.bench.ping." + std::to_string(::getpid());
 const std::string kPong = "qrvlx.bench.pong." + std::to_string(::getpid());
-const std::string kServer = "qrvlx.bench.server." + std::to_string(::getpid());
+// (b)'s socket files, in a folder of mode 0700 like the mailslots'.
+std::string SlotFile(const std::string& name) { return std::string(::getenv("QRVLX_ROOT")) + "/bench/" + name; }
+const std::string kServerName = "server." + std::to_string(::getpid());
 
 // (a): echoes records on a connected pair.
 [[noreturn]] void PingPongEcho(int ready) {
@@ -131,7 +143,7 @@ const std::string kServer = "qrvlx.bench.server." + std::to_string(::getpid());
 [[noreturn]] void MinimalServer(int ready) {
   Form form(true);
   HoldLines(form, 3, 1);
-  int fd = Bound(kServer);
+  int fd = Bound(SlotFile(kServerName));
   Signal(ready);
   char buffer[kRecord];
   for (;;) {
@@ -166,10 +178,21 @@ int main(int argc, char** argv) {
   char root[] = "/tmp/qrvlx-bench-XXXXXX";
   if (::mkdtemp(root) == nullptr) return 1;
   ::setenv("QRVLX_ROOT", root, 1);
+  if (::mkdir(SlotFile("").c_str(), S_IRWXU) != 0) return 1;
   std::ofstream(platform::WindowsDirectory() / "dialogic.ini") << "[Voice1]\nchannels=240\nanalog=1\n";
   platform::ui::ScopedPrompter quiet(std::make_shared<platform::ui::ScriptedPrompter>());
   int ready[2];
   if (::pipe(ready) != 0) return 1;
+  // Every child is forked before this process starts a thread (a control's window
+  // and descriptor watches run threads, which a forked child would not have).
+  int go[2], done[2];
+  if (::pipe(go) != 0 || ::pipe(done) != 0) return 1;
+  std::vector<pid_t> receivers;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = ::fork();
+    if (pid == 0) Receivers(go[0], ready[1], done[1], 1 + p * kLinesPerProcess);
+    receivers.push_back(pid);
+  }
   std::vector<pid_t> children;
   children.push_back(Start(Answerer, ready[1]));
   children.push_back(Start(PingPongEcho, ready[1]));
@@ -180,13 +203,13 @@ int main(int argc, char** argv) {
   qrvlx::app::Line* line = form.AddLine("L1");
   if (line == nullptr || !line->Set("ErrorPopup", false) || !line->SetPhoneLine(1)) return 1;
 
-  // QRvlxRequest round trips.
   auto start = Clock::now();
-  for (int i = 0; i < rounds; ++i) {
+  // The three round trips take turns in blocks, so that a change in the machine's
+  // load weighs on all of them alike.
+  auto requestTrip = [&] {
     auto r = line->Call("QRvlxRequest", {std::int16_t{2}, std::string("ping"), std::string("t")});
-    if (!r || std::get<std::string>(*r) != "ok") return 1;
-  }
-  const double request = Seconds(Clock::now() - start) / rounds;
+    return r && std::get<std::string>(*r) == "ok";
+  };
 
   // (a) the bare ping-pong.
   int ping = Bound(kPing);
@@ -194,33 +217,53 @@ int main(int argc, char** argv) {
   socklen_t len = Address(kPong, &addr);
   if (::connect(ping, reinterpret_cast<sockaddr*>(&addr), len) != 0) return 1;
   char record[kRecord] = {};
-  start = Clock::now();
-  for (int i = 0; i < rounds; ++i) {
-    if (::send(ping, record, kRecord, 0) != static_cast<ssize_t>(kRecord)) return 1;
-    if (::recv(ping, record, kRecord, 0) != static_cast<ssize_t>(kRecord)) return 1;
-  }
-  const double bare = Seconds(Clock::now() - start) / rounds;
+  auto bareTrip = [&] {
+    return ::send(ping, record, kRecord, 0) == static_cast<ssize_t>(kRecord) &&
+           ::recv(ping, record, kRecord, 0) == static_cast<ssize_t>(kRecord);
+  };
 
   // (b) the protocol's least on bare sockets.
-  start = Clock::now();
-  for (int i = 0; i < rounds; ++i) {
+  const std::string replyName = SlotFile("reply." + std::to_string(::getpid()));
+  const std::string serverName = SlotFile(kServerName);
+  auto minimalTrip = [&] {
     LogPuts("@M Method:QRvlxRequest()\n");
-    const std::string replyName = "qrvlx.bench.reply." + std::to_string(::getpid()) + "." + std::to_string(i);
     int reply = Bound(replyName);
     LogPrintf("Quorvl:CreateMailslot(%s) returns Handle = 0x%x\n", replyName.c_str(), 1u);
     std::memset(record, 0, sizeof record);
     std::memcpy(record + 12, replyName.c_str(), replyName.size());
-    if (!SendTo(kServer, record)) return 1;
-    if (::recv(reply, record, kRecord, 0) != static_cast<ssize_t>(kRecord)) return 1;
+    const bool ok = SendTo(serverName, record) && ::recv(reply, record, kRecord, 0) == static_cast<ssize_t>(kRecord);
+    ::unlink(replyName.c_str());
     ::close(reply);
     LogPrintf("Quorvl:Reply = %s\n", "ok");
-  }
-  const double minimal = Seconds(Clock::now() - start) / rounds;
+    return ok;
+  };
 
-  std::printf("round trip, %d requests:\n", rounds);
-  std::printf("  QRvlxRequest            %8.1f us\n", request * 1e6);
-  std::printf("  (a) bare ping-pong      %8.1f us   ratio %.2f\n", bare * 1e6, request / bare);
-  std::printf("  (b) protocol's minimum  %8.1f us   ratio %.2f (goal <= 1.3)\n", minimal * 1e6, request / minimal);
+  constexpr int kBlocks = 10;
+  struct Trip {
+    const char* name;
+    std::function<bool()> once;
+    double total = 0, best = 1e9;
+  };
+  Trip trips[] = {{"QRvlxRequest", requestTrip}, {"(a) bare ping-pong", bareTrip}, {"(b) protocol's minimum", minimalTrip}};
+  const int perBlock = std::max(1, rounds / kBlocks);
+  for (int block = 0; block < kBlocks; ++block) {
+    for (Trip& trip : trips) {
+      start = Clock::now();
+      for (int i = 0; i < perBlock; ++i) {
+        if (!trip.once()) return 1;
+      }
+      const double each = Seconds(Clock::now() - start) / perBlock;
+      trip.total += each / kBlocks;
+      trip.best = std::min(trip.best, each);
+    }
+  }
+  const Trip& request = trips[0];
+  std::printf("round trip, %d requests in %d blocks taking turns (mean, best block):\n", perBlock * kBlocks, kBlocks);
+  std::printf("  %-22s %8.1f us %8.1f us\n", request.name, request.total * 1e6, request.best * 1e6);
+  for (const Trip& trip : {trips[1], trips[2]}) {
+    std::printf("  %-22s %8.1f us %8.1f us   ratio %.2f, best blocks %.2f\n", trip.name, trip.total * 1e6,
+                trip.best * 1e6, request.total / trip.total, request.best / trip.best);
+  }
   std::fflush(stdout);
   for (pid_t pid : children) ::kill(pid, SIGKILL);
   for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
@@ -229,13 +272,8 @@ int main(int argc, char** argv) {
   // Broadcast to 240 held lines against 240 asynchronous requests, sent by a control
   // that gives its line back so that the receivers can hold all 240.
   if (!line->SetPhoneLine(0)) return 1;
-  int done[2];
-  if (::pipe(done) != 0) return 1;
-  for (int p = 0; p < kProcesses; ++p) {
-    pid_t pid = ::fork();
-    if (pid == 0) Receivers(ready[1], done[1], 1 + p * kLinesPerProcess);
-    children.push_back(pid);
-  }
+  children = receivers;
+  for (int p = 0; p < kProcesses; ++p) Signal(go[1]);
   Await(ready[0], kProcesses);
   const int broadcastRounds = 20;
   double broadcast = 0, requests = 0;

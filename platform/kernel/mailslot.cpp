@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <utility>
 
 #include "platform/kernel/last_error.h"
@@ -46,7 +45,6 @@ std::filesystem::path SlotFolder() {
   return dir;
 }
 
-std::filesystem::path MetaPath(const std::string& object) { return SlotFolder() / object; }
 
 // An open descriptor of the slot folder, locked while it lives when asked: creating
 // and removing a slot's socket file happen under the lock, so that a creator that
@@ -66,6 +64,33 @@ class FolderHandle {
  private:
   int fd_;
 };
+
+// The largest message a slot takes, published in a size file next to its socket
+// file; 0 when there is none or it cannot be read.
+std::uint32_t ReadSizeFile(int folder, const std::string& object) {
+  int fd = ::openat(folder, object.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[16] = {};
+  ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  unsigned long value = std::strtoul(text, nullptr, 10);
+  return value <= kLargestMessage ? static_cast<std::uint32_t>(value) : 0;
+}
+
+// Publishes the size for writers. A file that already says so is kept: a slot made
+// again under the same name (a reply slot for every request) writes nothing. A new
+// size goes in whole through a renamed temporary file.
+void WriteSizeFile(int folder, const std::string& object, std::uint32_t size) {
+  if (ReadSizeFile(folder, object) == size) return;
+  const std::string tmp = object + ".tmp" + std::to_string(::getpid());
+  int fd = ::openat(folder, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0) return;
+  const std::string text = std::to_string(size) + '\n';
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  if (!written || ::renameat(folder, tmp.c_str(), folder, object.c_str()) != 0) (void)::unlinkat(folder, tmp.c_str(), 0);
+}
 
 // The socket file's name: the hash part of the object name (unique within the root).
 std::string SocketFileName(const std::string& object) { return object.substr(object.rfind('.') + 1) + ".sock"; }
@@ -113,7 +138,6 @@ MailslotServer::MailslotServer(MailslotServer&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
       socket_file_(std::move(other.socket_file_)),
-      meta_path_(std::move(other.meta_path_)),
       max_message_size_(other.max_message_size_),
       read_timeout_ms_(other.read_timeout_ms_) {}
 
@@ -123,7 +147,6 @@ MailslotServer& MailslotServer::operator=(MailslotServer&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
     socket_file_ = std::move(other.socket_file_);
-    meta_path_ = std::move(other.meta_path_);
     max_message_size_ = other.max_message_size_;
     read_timeout_ms_ = other.read_timeout_ms_;
   }
@@ -164,17 +187,9 @@ std::expected<MailslotServer, std::error_code> MailslotServer::Create(std::strin
   slot.max_message_size_ = max_message_size == 0 ? kLargestMessage : max_message_size;
   slot.read_timeout_ms_ = read_timeout_ms;
   // Publish the largest message for writers; the socket name is ours now, so a file
-  // left by a killed former owner is simply replaced.
+  // left by a former owner is simply replaced when it says otherwise.
   slot.socket_file_ = (SlotFolder() / SocketFileName(object)).string();
-  slot.meta_path_ = MetaPath(object).string();
-  std::string tmp = slot.meta_path_ + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << slot.max_message_size_ << '\n';
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, slot.meta_path_, ec);
-  if (ec) std::filesystem::remove(tmp, ec);
+  WriteSizeFile(folder.fd(), object, slot.max_message_size_);
   return slot;
 }
 
@@ -247,13 +262,13 @@ MailslotInfo MailslotServer::Info() const {
 
 std::error_code MailslotServer::close() {
   if (fd_ < 0) return {};
-  std::error_code ec;
-  if (!meta_path_.empty()) std::filesystem::remove(meta_path_, ec);
   int r = 0;
   {
     // Under the folder lock, so that no creator takes the name between the two steps.
+    // The size file stays: it describes the name, and a writer finds no socket to
+    // reach without an owner.
     FolderHandle folder(true);
-    if (!socket_file_.empty()) std::filesystem::remove(socket_file_, ec);
+    if (!socket_file_.empty()) (void)::unlink(socket_file_.c_str());
     r = ::close(std::exchange(fd_, -1));
   }
   return r == 0 ? std::error_code{} : Errno(errno);
@@ -295,9 +310,7 @@ std::expected<MailslotClient, std::error_code> MailslotClient::Open(std::string_
   }
   MailslotClient client;
   client.fd_ = fd;
-  std::ifstream in(MetaPath(object));
-  std::uint32_t max = 0;
-  if (in >> max && max > 0) client.max_message_size_ = max;
+  if (std::uint32_t max = ReadSizeFile(folder.fd(), object); max > 0) client.max_message_size_ = max;
   return client;
 }
 

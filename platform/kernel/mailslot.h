@@ -85,7 +85,6 @@ class MailslotServer {
   int fd_ = -1;
   std::string name_;
   std::string socket_file_;
-  std::string meta_path_;
   std::uint32_t max_message_size_ = 0;
   std::uint32_t read_timeout_ms_ = 0;
 };

@@ -1,6 +1,8 @@
 // Locating the machine root and naming kernel objects inside it.
 #include "platform/kernel/root.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,10 +42,21 @@ std::filesystem::path MachineRoot() {
     const char* home = std::getenv("HOME");
     root = std::filesystem::path(home != nullptr ? home : "/tmp") / ".qrvlx";
   }
+  // Resolved once per thread and root: every slot opened or created names its
+  // objects by the root, and the resolution walks each of its components. A root
+  // removed since is made and resolved again.
+  thread_local std::filesystem::path named;
+  thread_local std::filesystem::path resolved;
+  struct stat st;
+  if (root == named && !resolved.empty() && ::stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return resolved;
+  }
   EnsureDirectory(root);
   std::error_code ec;
   auto canonical = std::filesystem::weakly_canonical(root, ec);
-  return ec ? root : canonical;
+  named = root;
+  resolved = ec ? root : canonical;
+  return resolved;
 }
 
 std::filesystem::path WindowsDirectory() { return EnsureDirectory(MachineRoot() / "windows"); }

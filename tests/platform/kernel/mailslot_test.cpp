@@ -110,6 +110,30 @@ TEST(Mailslot, NamesAreOwnedOnce) {
   EXPECT_TRUE(MailslotServer::Create("owned", 64, 0));
 }
 
+// A name made again (as a reply slot is for every request) takes the largest message
+// of its new owner, whatever the former one took.
+TEST(Mailslot, ANameMadeAgainTakesItsNewOwnersSize) {
+  const struct {
+    std::uint32_t max;
+    std::size_t fits, refused;
+  } owners[] = {{64, 64, 65}, {64, 64, 65}, {100, 100, 101}, {0, 2000, 0}, {32, 32, 33}};
+  for (const auto& owner : owners) {
+    SCOPED_TRACE(owner.max);
+    auto slot = MailslotServer::Create("resized", owner.max, 0);
+    ASSERT_TRUE(slot);
+    auto writer = MailslotClient::Open("resized");
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->Write(std::string(owner.fits, 'x')));
+    if (owner.refused != 0) {
+      EXPECT_EQ(writer->Write(std::string(owner.refused, 'x')).error(), std::errc::message_size);
+    }
+    auto got = slot->Read();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->size(), owner.fits);
+    EXPECT_FALSE(slot->close());
+  }
+}
+
 TEST(Mailslot, FullReaderMakesTheWriteTimeOut) {
   auto slot = MailslotServer::Create("full", 1036, 0);
   ASSERT_TRUE(slot);

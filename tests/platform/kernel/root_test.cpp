@@ -19,6 +19,14 @@ TEST(MachineRoot, FollowsEnvironmentAndScopesNames) {
   EXPECT_NE(platform::KernelObjectName("mutex", "Quorvel Log Mutex"), name_a);
 }
 
+TEST(MachineRoot, ARemovedRootIsMadeAgain) {
+  testing_support::TempRoot root;
+  const std::filesystem::path first = platform::MachineRoot();
+  std::filesystem::remove_all(first);
+  EXPECT_EQ(platform::MachineRoot(), first);
+  EXPECT_TRUE(std::filesystem::is_directory(first));
+}
+
 TEST(MachineRoot, KernelObjectNamesAreShortAndPlain) {
   std::string long_name(400, 'x');
   for (const std::string& name : {std::string("Quorvel Port 1 Mutex"), long_name,
