@@ -3,12 +3,15 @@
 #include "platform/window/descriptor_watch.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -126,9 +129,34 @@ class Watcher {
   std::thread thread_;
 };
 
+// The process's watcher, made at first use. A forked child has the parent's memory
+// but not its polling thread: the child drops the copy (never touching its lock,
+// which that thread may have held) and makes its own at its first watch, so a
+// process that forks after a control exists still hears its descriptors at once.
+struct WatcherSlot {
+  WatcherSlot() {
+    ::pthread_atfork(nullptr, nullptr, [] {
+      WatcherSlot& slot = Slot();
+      slot.inherited = slot.current.exchange(nullptr);
+    });
+  }
+  ~WatcherSlot() { delete current.load(); }
+  static WatcherSlot& Slot() {
+    static WatcherSlot slot;
+    return slot;
+  }
+
+  std::atomic<Watcher*> current{nullptr};
+  Watcher* inherited = nullptr;  // the parent's copy: kept, never used or destroyed
+};
+
 Watcher& TheWatcher() {
-  static Watcher watcher;
-  return watcher;
+  WatcherSlot& slot = WatcherSlot::Slot();
+  if (Watcher* w = slot.current.load()) return *w;
+  auto made = std::make_unique<Watcher>();
+  Watcher* expected = nullptr;
+  if (slot.current.compare_exchange_strong(expected, made.get())) return *made.release();
+  return *expected;
 }
 
 }  // namespace

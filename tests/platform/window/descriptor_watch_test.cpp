@@ -1,6 +1,7 @@
 #include "platform/window/descriptor_watch.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/window/window.h"
@@ -54,6 +55,42 @@ TEST(DescriptorWatch, PostsOncePerArmingUntilStopped) {
   DestroyWindow(hwnd);
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// A process forked after the parent's watcher runs has no polling thread of its own
+// until it makes one: its watches must still post, not wait for some other wake-up.
+TEST(DescriptorWatch, AForkedChildHearsItsOwnDescriptors) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer does not run threads started after a multi-threaded fork";
+#endif
+  int parentFds[2];
+  ASSERT_EQ(::pipe(parentFds), 0);
+  HWND parentWindow = CreateWindow("WatchWindow", "", [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  DescriptorWatch parentWatch(parentFds[0], parentWindow, WM_READABLE, 0, 0);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fds[2];
+    if (::pipe(fds) != 0) ::_exit(2);
+    bool heard = false;
+    HWND hwnd = CreateWindow("ChildWatchWindow", "", [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+      if (message == WM_READABLE) heard = true;
+      return 0;
+    });
+    DescriptorWatch watch(fds[0], hwnd, WM_READABLE, 0, 0);
+    if (::write(fds[1], "x", 1) != 1) ::_exit(3);
+    const bool done = PumpMessagesUntil([&] { return heard; }, std::chrono::seconds(10)) == PumpResult::kDone;
+    ::_exit(done ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  parentWatch.Stop();
+  DestroyWindow(parentWindow);
+  ::close(parentFds[0]);
+  ::close(parentFds[1]);
 }
 
 }  // namespace
