@@ -50,7 +50,7 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 void HoldLines(Form& form, int first, int count) {
   for (int line = first; line < first + count; ++line) {
-    qrvlx::app::Line* l = form.AddLine("L" + std::to_string(line));
+    qrvlx::app::Line* l = form.AddLine(std::string("L").append(std::to_string(line)));
     if (l == nullptr || !l->Set("ErrorPopup", false) || !l->SetPhoneLine(static_cast<std::int16_t>(line))) _exit(2);
   }
 }

@@ -86,7 +86,7 @@ std::string Text(const Value& v) {
 std::string Answer(int line, const std::string& request, const std::string& type) {
   if (type == "echo") return request;
   if (type == "quiet") return {};
-  return "L" + std::to_string(line) + ":" + request;
+  return std::string("L").append(std::to_string(line)).append(":").append(request);
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ QRVLX_CHILD(answering_lines) {
   qrvlx::app::Form form(true);
   const std::filesystem::path received = args.at(1);
   for (std::size_t i = 2; i < args.size(); ++i) {
-    qrvlx::app::Line* line = form.AddLine("L" + args[i]);
+    qrvlx::app::Line* line = form.AddLine(std::string("L").append(args[i]));
     if (line == nullptr || !line->Set("ErrorPopup", false) || !line->SetPhoneLine(std::stoi(args[i]))) return 2;
   }
   form.OnEvent([&](qrvlx::app::Line& line, const std::string& event, std::vector<Value>& a) {

@@ -35,7 +35,7 @@ class RequestTest : public ::testing::Test {
   void TearDown() override { form_.reset(); }
 
   qrvlx::app::Line* Hold(int line) {
-    qrvlx::app::Line* l = form_->AddLine("Line" + std::to_string(line));
+    qrvlx::app::Line* l = form_->AddLine(std::string("Line").append(std::to_string(line)));
     if (l == nullptr || !l->Set("ErrorPopup", false) || !l->SetPhoneLine(static_cast<std::int16_t>(line))) return nullptr;
     return l;
   }
