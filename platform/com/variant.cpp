@@ -201,8 +201,10 @@ std::string Variant::Describe() const {
     case VT_BSTR: return prefix + "VT_BSTR:\"" + *v.ToString() + "\"";
     case VT_ARRAY | VT_I4: {
       std::string items;
-      for (std::int32_t n : std::get<std::vector<std::int32_t>>(v.value_))
-        items += (items.empty() ? "" : ",") + std::to_string(n);
+      for (std::int32_t n : std::get<std::vector<std::int32_t>>(v.value_)) {
+        if (!items.empty()) items.push_back(',');
+        items.append(std::to_string(n));
+      }
       return prefix + "VT_ARRAY|VT_I4:{" + items + "}";
     }
     default: return prefix + "?";
