@@ -116,14 +116,14 @@ QRVLX_CHILD(answering_lines) {
     if (event == "QRvlxRequest") {
       from = std::to_string(std::get<std::int16_t>(a[0]));
       request = Text(a[1]), type = Text(a[2]), reply = 3;
-      broadcast = std::get<bool>(a[4]) ? "1" : "0";
+      broadcast.assign(1, std::get<bool>(a[4]) ? '1' : '0');
     } else if (event == "QRvlxAsyncRequest") {
       from = std::to_string(std::get<std::int16_t>(a[0]));
       id = std::to_string(std::get<std::int16_t>(a[1]));
       request = Text(a[2]), type = Text(a[3]), reply = 4;
     } else if (event == "Request") {
       request = Text(a[0]), type = Text(a[1]), reply = 2;
-      broadcast = std::get<bool>(a[3]) ? "1" : "0";
+      broadcast.assign(1, std::get<bool>(a[3]) ? '1' : '0');
     } else if (event == "AsyncRequest") {
       id = std::to_string(std::get<std::int16_t>(a[0]));
       request = Text(a[1]), type = Text(a[2]), reply = 3;

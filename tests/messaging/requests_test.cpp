@@ -279,7 +279,7 @@ TEST_F(RequestTest, StoppedReceiverGetsEveryRequestInOrder) {
   });
   std::vector<std::int16_t> ids;
   for (int i = 0; i < 50; ++i) {
-    auto id = line->Call("QRvlxAsyncRequest", {std::int16_t{2}, "n" + std::to_string(i), std::string("t")});
+    auto id = line->Call("QRvlxAsyncRequest", {std::int16_t{2}, std::string("n").append(std::to_string(i)), std::string("t")});
     ASSERT_TRUE(id.has_value());
     ids.push_back(std::get<std::int16_t>(*id));
   }
@@ -290,9 +290,11 @@ TEST_F(RequestTest, StoppedReceiverGetsEveryRequestInOrder) {
   const auto got = ReadLines(received_);
   ASSERT_EQ(got.size(), 50u);
   for (int i = 0; i < 50; ++i) {
-    EXPECT_EQ(got[static_cast<std::size_t>(i)],
-              "2 QRvlxAsyncRequest 1 " + std::to_string(ids[static_cast<std::size_t>(i)]) + " 0 " +
-                  std::to_string(("n" + std::to_string(i)).size()) + " t");
+    const std::string request = std::string("n").append(std::to_string(i));
+    std::string expected = "2 QRvlxAsyncRequest 1 ";
+    expected.append(std::to_string(ids[static_cast<std::size_t>(i)])).append(" 0 ");
+    expected.append(std::to_string(request.size())).append(" t");
+    EXPECT_EQ(got[static_cast<std::size_t>(i)], expected);
   }
   ASSERT_TRUE(Await([&] { return events_.Has("Line1:Reply:" + std::to_string(ids.back()) + ":L2:n49"); }));
 }
