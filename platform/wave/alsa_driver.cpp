@@ -22,7 +22,12 @@ namespace {
 // Requested device latency: short enough that a reset is heard at once.
 constexpr unsigned kLatencyUs = 100'000;
 
+// Set while a probe asks whether a pcm opens: its complaints are the expected "no"
+// (a machine without a sound card) and would only alarm the user.
+thread_local bool t_probing = false;
+
 void RouteAlsaErrors(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+  if (t_probing) return;
   char text[512];
   va_list args;
   va_start(args, fmt);
@@ -205,9 +210,11 @@ std::shared_ptr<WaveDriver> MakeAlsaDriver(std::string pcm) { return std::make_s
 bool AlsaPcmOpens(const std::string& pcm) {
   InstallErrorRoute();
   snd_pcm_t* raw = nullptr;
-  if (snd_pcm_open(&raw, pcm.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return false;
-  snd_pcm_close(raw);
-  return true;
+  t_probing = true;
+  const bool opens = snd_pcm_open(&raw, pcm.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) >= 0;
+  t_probing = false;
+  if (opens) snd_pcm_close(raw);
+  return opens;
 }
 
 }  // namespace platform::wave_internal
