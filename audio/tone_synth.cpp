@@ -8,10 +8,10 @@ namespace audio {
 
 namespace {
 
-constexpr std::array<int8_t, 1024> BuildSineTable() {
+std::array<int8_t, 1024> BuildSineTable() {
   std::array<int8_t, 1024> table{};
   for (std::size_t k = 0; k < table.size(); ++k) {
-    // GCC folds std::sin at compile time; trunc gives "cut toward zero".
+    // trunc gives "cut toward zero".
     double v = std::trunc(128.0 * std::sin(2.0 * std::numbers::pi * static_cast<double>(k) / 1024.0));
     if (v > 127.0) v = 127.0;
     if (v < -128.0) v = -128.0;
@@ -33,7 +33,8 @@ int8_t Part(int freq, int amp, std::uint64_t i) {
 
 }  // namespace
 
-constinit const std::array<int8_t, 1024> kToneSineTable = BuildSineTable();
+// Built once at start-up: std::sin is not a constant expression for every compiler.
+const std::array<int8_t, 1024> kToneSineTable = BuildSineTable();
 
 bool ToneListValid(std::span<const Tone> tones) {
   for (const Tone& t : tones) {
