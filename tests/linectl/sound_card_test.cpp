@@ -15,6 +15,7 @@
 #include "audio/g711.h"
 #include "linectl_fixture.h"
 #include "platform/kernel/sysinfo.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/test_main.h"
 
 extern "C" {
@@ -97,26 +98,7 @@ std::string Hear(const Bytes& pcm8) {
   return digits;
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (previous_) {
-      setenv(name_, previous_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
+using testing_support::ScopedEnv;
 
 // A form whose one control holds the sound card of a fresh machine root.
 class SoundCard : public ::testing::Test {
