@@ -60,6 +60,7 @@ TEST_F(VoiceLine, ADigitThatIsNoKeyEndsTheControlledPlayAsStopToneSelectSays) {
   };
   const Case cases[] = {{1, "", 1}, {2, "9", 1}, {2, "#", 2}, {0, "", 2}};
   Answer();
+  ASSERT_EQ(FarEnd("SCALE 10"), "OK 10");
   const std::filesystem::path file = dir_.path() / "short.vox";
   Write(file, Bytes(6 * 3000, 0x11));
   ASSERT_TRUE(line_->Set("PlayCtlDigits", std::string("-123------")).has_value());
@@ -68,7 +69,7 @@ TEST_F(VoiceLine, ADigitThatIsNoKeyEndsTheControlledPlayAsStopToneSelectSays) {
     ASSERT_TRUE(line_->Set("StopToneSelect", c.stopToneSelect).has_value());
     ASSERT_TRUE(line_->Set("StopTones", std::string(c.stopTones)).has_value());
     ASSERT_EQ(CallMethod("ClearDigits", {}), 0);
-    ASSERT_EQ(FarEnd("DIGITS 1 9 after=2000"), "OK");
+    ASSERT_EQ(FarEnd("DIGITS 1 9 after=3000"), "OK");
     const int before = Captures();
     ASSERT_EQ(CallMethod("PlayVoxCtl", {file.string(), std::int16_t{0}}), 0);
     ASSERT_EQ(Captures(), before + c.captures);
@@ -106,13 +107,16 @@ TEST_F(VoiceLine, ControlledWavePlayStepsInTheFilesOwnSeconds) {
   const std::filesystem::path file = dir_.path() / "twenty.wav";
   Write(file, Wave(data, 8000));
   ASSERT_TRUE(line_->Set("PlayCtlDigits", std::string("-123------")).has_value());
-  ASSERT_EQ(FarEnd("DIGITS 1 1 after=3000"), "OK");
+  // The digit comes half a real second after it is asked for, so a loaded machine
+  // still starts the play before it.
+  ASSERT_EQ(FarEnd("SCALE 10"), "OK 10");
+  ASSERT_EQ(FarEnd("DIGITS 1 1 after=5000"), "OK");
   const int before = Captures();
   ASSERT_EQ(CallMethod("PlayWaveCtl", {file.string()}), 0);
   ASSERT_EQ(Captures(), before + 2);
   EXPECT_EQ(Capture(before + 1).front(), 0);
   // Forward: ten seconds of this file later, not ten seconds of 3000 bytes.
-  EXPECT_NEAR(Capture(before + 2).front(), 13, 2);
+  EXPECT_NEAR(Capture(before + 2).front(), 15, 2);
   EXPECT_EQ(Capture(before + 2).back(), 19);
 }
 
