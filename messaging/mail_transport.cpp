@@ -34,7 +34,7 @@ std::expected<platform::MailslotServer, std::error_code> CreateReplySlot(std::st
 ReplyOutcome AwaitReply(platform::MailslotServer& slot, std::uint16_t replyType,
                         const std::function<void(const MailMessage&)>& dropped) {
   using Clock = std::chrono::steady_clock;
-  const std::uint32_t timeout = slot.Info().read_timeout_ms;
+  const std::uint32_t timeout = slot.read_timeout_ms();
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
   ReplyOutcome outcome;
   MailRecord record{};

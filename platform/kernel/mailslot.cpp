@@ -32,8 +32,8 @@ std::error_code Errc(std::errc e) { return std::make_error_code(e); }
 // The folder that holds the slots' socket files and size files: the user's own
 // (mode 0700), so that no other user's process can write to a slot or take its
 // name.
-std::filesystem::path SlotFolder() {
-  std::filesystem::path dir = MachineRoot() / "mailslot";
+std::filesystem::path SlotFolder(const std::filesystem::path& root) {
+  std::filesystem::path dir = root / "mailslot";
   // Made once per root and thread: every request opens a slot or two.
   thread_local std::filesystem::path prepared;
   if (dir != prepared) {
@@ -45,71 +45,98 @@ std::filesystem::path SlotFolder() {
   return dir;
 }
 
-
-// An open descriptor of the slot folder, locked while it lives when asked: creating
-// and removing a slot's socket file happen under the lock, so that a creator that
-// replaces a killed owner's file never removes a live one.
-class FolderHandle {
- public:
-  explicit FolderHandle(bool lock) : fd_(::open(SlotFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ >= 0 && lock) (void)::flock(fd_, LOCK_EX);
+// A slot's object name and files, all named from one look-up of the machine root.
+struct SlotPaths {
+  explicit SlotPaths(std::string_view name) {
+    const std::filesystem::path root = MachineRoot();
+    object = KernelObjectName("mslot", name, root);
+    folder = SlotFolder(root).string();
+    socket_file = folder + '/' + object.substr(object.rfind('.') + 1) + ".sock";
+    size_file = folder + '/' + object;
   }
-  ~FolderHandle() {
+  std::string object;
+  std::string folder;
+  std::string socket_file;
+  std::string size_file;
+};
+
+// An open descriptor of the slot folder, locked while it lives: a creator that
+// replaces a killed owner's socket file does so under the lock, so that two such
+// creators never remove each other's live file.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) (void)::flock(fd_, LOCK_EX);
+  }
+  ~FolderLock() {
     if (fd_ >= 0) ::close(fd_);  // also releases the lock
   }
-  FolderHandle(const FolderHandle&) = delete;
-  FolderHandle& operator=(const FolderHandle&) = delete;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
   int fd() const { return fd_; }
 
  private:
   int fd_;
 };
 
-// The largest message a slot takes, published in a size file next to its socket
-// file; 0 when there is none or it cannot be read.
-std::uint32_t ReadSizeFile(int folder, const std::string& object) {
-  int fd = ::openat(folder, object.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+// The largest message a slot takes, published next to its socket file as a size
+// file: a symbolic link whose target is the number, so that one readlink tells a
+// writer. 0 when there is none or it cannot be read.
+std::uint32_t ReadSizeFile(const std::string& file) {
   char text[16] = {};
-  ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
+  ssize_t n = ::readlink(file.c_str(), text, sizeof text - 1);
   if (n <= 0) return 0;
   unsigned long value = std::strtoul(text, nullptr, 10);
   return value <= kLargestMessage ? static_cast<std::uint32_t>(value) : 0;
 }
 
-// Publishes the size for writers. A file that already says so is kept: a slot made
-// again under the same name (a reply slot for every request) writes nothing. A new
-// size goes in whole through a renamed temporary file.
-void WriteSizeFile(int folder, const std::string& object, std::uint32_t size) {
-  if (ReadSizeFile(folder, object) == size) return;
-  const std::string tmp = object + ".tmp" + std::to_string(::getpid());
-  int fd = ::openat(folder, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) return;
-  const std::string text = std::to_string(size) + '\n';
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ::close(fd);
-  if (!written || ::renameat(folder, tmp.c_str(), folder, object.c_str()) != 0) (void)::unlinkat(folder, tmp.c_str(), 0);
+// Publishes the size for writers. A size file that already says so is kept: a slot
+// made again under the same name (a reply slot for every request) writes nothing. A
+// new size goes in whole through a renamed temporary link.
+void WriteSizeFile(const std::string& file, std::uint32_t size) {
+  if (ReadSizeFile(file) == size) return;
+  const std::string tmp = file + ".tmp" + std::to_string(::getpid());
+  (void)::unlink(tmp.c_str());
+  if (::symlink(std::to_string(size).c_str(), tmp.c_str()) != 0) return;
+  if (::rename(tmp.c_str(), file.c_str()) != 0) (void)::unlink(tmp.c_str());
 }
 
-// The socket file's name: the hash part of the object name (unique within the root).
-std::string SocketFileName(const std::string& object) { return object.substr(object.rfind('.') + 1) + ".sock"; }
-
-// The socket file's address through the folder's descriptor, which keeps it short
+// A socket file's address: its path when that fits the address, else the path
+// through an open descriptor of the folder (kept open by the caller), which is short
 // whatever the root's path.
-socklen_t MakeAddress(const FolderHandle& folder, const std::string& object, sockaddr_un* addr) {
-  std::memset(addr, 0, sizeof *addr);
-  addr->sun_family = AF_UNIX;
-  std::snprintf(addr->sun_path, sizeof addr->sun_path, "/proc/self/fd/%d/%s", folder.fd(),
-                SocketFileName(object).c_str());
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + std::strlen(addr->sun_path) + 1);
-}
+class SlotAddress {
+ public:
+  explicit SlotAddress(const SlotPaths& paths) {
+    std::memset(&addr_, 0, sizeof addr_);
+    addr_.sun_family = AF_UNIX;
+    if (paths.socket_file.size() < sizeof addr_.sun_path) {
+      std::memcpy(addr_.sun_path, paths.socket_file.data(), paths.socket_file.size());
+    } else {
+      folder_ = ::open(paths.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      std::snprintf(addr_.sun_path, sizeof addr_.sun_path, "/proc/self/fd/%d/%s", folder_,
+                    paths.socket_file.substr(paths.folder.size() + 1).c_str());
+    }
+    len_ = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + std::strlen(addr_.sun_path) + 1);
+  }
+  ~SlotAddress() {
+    if (folder_ >= 0) ::close(folder_);
+  }
+  SlotAddress(const SlotAddress&) = delete;
+  SlotAddress& operator=(const SlotAddress&) = delete;
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&addr_); }
+  socklen_t size() const { return len_; }
+
+ private:
+  sockaddr_un addr_;
+  socklen_t len_ = 0;
+  int folder_ = -1;
+};
 
 // True when a socket file is left by an owner that is gone (nobody receives on it).
-bool IsStale(const sockaddr_un& addr, socklen_t len) {
+bool IsStale(const SlotAddress& addr) {
   int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (probe < 0) return false;
-  const bool stale = ::connect(probe, reinterpret_cast<const sockaddr*>(&addr), len) != 0 && errno == ECONNREFUSED;
+  const bool stale = ::connect(probe, addr.get(), addr.size()) != 0 && errno == ECONNREFUSED;
   ::close(probe);
   return stale;
 }
@@ -159,18 +186,26 @@ std::expected<MailslotServer, std::error_code> MailslotServer::Create(std::strin
                                                                        std::uint32_t max_message_size,
                                                                        std::uint32_t read_timeout_ms) {
   if (name.empty() || max_message_size > kLargestMessage) return std::unexpected(Errc(std::errc::invalid_argument));
-  std::string object = KernelObjectName("mslot", name);
-  FolderHandle folder(true);
-  if (folder.fd() < 0) return std::unexpected(Errno(errno));
+  const SlotPaths paths(name);
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(Errno(errno));
-  sockaddr_un addr;
-  socklen_t len = MakeAddress(folder, object, &addr);
-  int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
-  if (bound != 0 && errno == EADDRINUSE && IsStale(addr, len)) {
-    // A killed owner's file: the name is free.
-    (void)::unlinkat(folder.fd(), SocketFileName(object).c_str(), 0);
-    bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
+  const SlotAddress addr(paths);
+  int bound = ::bind(fd, addr.get(), addr.size());
+  if (bound != 0 && errno == EADDRINUSE) {
+    // Perhaps a killed owner's file, which frees the name. Looked at and replaced
+    // under the folder lock; a live owner's file is never removed, as nobody else
+    // removes a file but its owner, and a new owner can only bind once it is gone.
+    FolderLock lock(paths.folder);
+    if (lock.fd() < 0) {
+      int e = errno;
+      ::close(fd);
+      return std::unexpected(Errno(e));
+    }
+    bound = ::bind(fd, addr.get(), addr.size());
+    if (bound != 0 && errno == EADDRINUSE && IsStale(addr)) {
+      (void)::unlink(paths.socket_file.c_str());
+      bound = ::bind(fd, addr.get(), addr.size());
+    }
   }
   if (bound != 0) {
     int e = errno;
@@ -188,8 +223,8 @@ std::expected<MailslotServer, std::error_code> MailslotServer::Create(std::strin
   slot.read_timeout_ms_ = read_timeout_ms;
   // Publish the largest message for writers; the socket name is ours now, so a file
   // left by a former owner is simply replaced when it says otherwise.
-  slot.socket_file_ = (SlotFolder() / SocketFileName(object)).string();
-  WriteSizeFile(folder.fd(), object, slot.max_message_size_);
+  slot.socket_file_ = paths.socket_file;
+  WriteSizeFile(paths.size_file, slot.max_message_size_);
   return slot;
 }
 
@@ -262,15 +297,12 @@ MailslotInfo MailslotServer::Info() const {
 
 std::error_code MailslotServer::close() {
   if (fd_ < 0) return {};
-  int r = 0;
-  {
-    // Under the folder lock, so that no creator takes the name between the two steps.
-    // The size file stays: it describes the name, and a writer finds no socket to
-    // reach without an owner.
-    FolderHandle folder(true);
-    if (!socket_file_.empty()) (void)::unlink(socket_file_.c_str());
-    r = ::close(std::exchange(fd_, -1));
-  }
+  // The file goes while the socket still lives: until then it cannot be taken for a
+  // killed owner's and replaced, so what is removed is this slot's own file. The
+  // size file stays: it describes the name, and a writer finds no socket to reach
+  // without an owner.
+  if (!socket_file_.empty()) (void)::unlink(socket_file_.c_str());
+  int r = ::close(std::exchange(fd_, -1));
   return r == 0 ? std::error_code{} : Errno(errno);
 }
 
@@ -295,14 +327,11 @@ MailslotClient::~MailslotClient() { (void)close(); }
 
 std::expected<MailslotClient, std::error_code> MailslotClient::Open(std::string_view name) {
   if (name.empty()) return std::unexpected(Errc(std::errc::invalid_argument));
-  std::string object = KernelObjectName("mslot", name);
-  FolderHandle folder(false);
-  if (folder.fd() < 0) return std::unexpected(Errno(errno));
+  const SlotPaths paths(name);
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(Errno(errno));
-  sockaddr_un addr;
-  socklen_t len = MakeAddress(folder, object, &addr);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+  const SlotAddress addr(paths);
+  if (::connect(fd, addr.get(), addr.size()) != 0) {
     int e = errno;
     ::close(fd);
     if (e == ECONNREFUSED || e == ENOENT) return std::unexpected(Errc(std::errc::no_such_file_or_directory));
@@ -310,7 +339,7 @@ std::expected<MailslotClient, std::error_code> MailslotClient::Open(std::string_
   }
   MailslotClient client;
   client.fd_ = fd;
-  if (std::uint32_t max = ReadSizeFile(folder.fd(), object); max > 0) client.max_message_size_ = max;
+  if (std::uint32_t max = ReadSizeFile(paths.size_file); max > 0) client.max_message_size_ = max;
   return client;
 }
 

@@ -10,8 +10,8 @@
 // the next owner. A timed read keeps one deadline, however many messages too large
 // for the slot it drops on the way.
 //
-// The largest message a slot takes is published beside the socket in a small file
-// under the machine root, so that a writer refuses a message that is too big
+// The largest message a slot takes is published beside the socket in a size file
+// (a symbolic link to the number) under the machine root, so that a writer refuses a message that is too big
 // instead of losing it; the reader discards anything larger as well.
 //
 // Errors are std::error_code values of the generic category:
@@ -77,6 +77,7 @@ class MailslotServer {
 
   [[nodiscard]] MailslotInfo Info() const;
   void SetReadTimeout(std::uint32_t read_timeout_ms) { read_timeout_ms_ = read_timeout_ms; }
+  std::uint32_t read_timeout_ms() const { return read_timeout_ms_; }
 
   // Removes the name; later writes fail. Reports a failing close.
   [[nodiscard]] std::error_code close();

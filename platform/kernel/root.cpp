@@ -66,6 +66,10 @@ std::filesystem::path RegistryDirectory() { return EnsureDirectory(MachineRoot()
 std::string RootTag() { return Hex16(Fnv1a64(MachineRoot().string())); }
 
 std::string KernelObjectName(std::string_view kind, std::string_view name) {
+  return KernelObjectName(kind, name, MachineRoot());
+}
+
+std::string KernelObjectName(std::string_view kind, std::string_view name, const std::filesystem::path& root) {
   // A readable prefix of the name for whoever lists /dev/shm, then a hash of the
   // whole name so that names differing only in cut or replaced characters stay apart.
   std::string readable;
@@ -74,7 +78,7 @@ std::string KernelObjectName(std::string_view kind, std::string_view name) {
     readable += plain ? c : '_';
   }
   std::string result = "qrvlx.";
-  result += RootTag().substr(0, 12);
+  result += Hex16(Fnv1a64(root.string())).substr(0, 12);
   result += '.';
   result += kind.substr(0, 8);
   result += '.';

@@ -29,5 +29,7 @@ std::string RootTag();
 // (POSIX shared memory, abstract Unix sockets): at most 100 characters, made of
 // letters, digits, '-', '_' and '.'.
 std::string KernelObjectName(std::string_view kind, std::string_view name);
+// The same for a root the caller has looked up already (MachineRoot()).
+std::string KernelObjectName(std::string_view kind, std::string_view name, const std::filesystem::path& root);
 
 }  // namespace platform
