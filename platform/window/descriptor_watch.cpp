@@ -1,21 +1,24 @@
-// The descriptor watches of a process: one polling thread, woken through an eventfd
-// whenever the set of armed watches changes.
+// The descriptor watches of a process: one thread waits on an epoll set that holds
+// every watched descriptor, edge-triggered, so it wakes only when something arrives.
+// A re-arm happens on the owner's side: it looks once whether the descriptor is
+// readable already (what arrived while the watch was not armed raised no new edge)
+// and posts at once if so; it never has to wake the waiting thread.
 #include "platform/window/descriptor_watch.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "platform/window/window.h"
 
@@ -28,103 +31,120 @@ struct Watch {
   UINT message;
   WPARAM wparam;
   LPARAM lparam;
+  int registered = -1;  // the descriptor in the epoll set: fd, or a duplicate of it
+  bool in_set = false;  // false for a descriptor epoll cannot wait on
   bool armed = true;
 };
 
+constexpr std::uint64_t kWakeId = 0;  // the epoll data of the stop signal
+
+bool Readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  while (::poll(&p, 1, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return (p.revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+}
+
 class Watcher {
  public:
-  Watcher() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), thread_([this] { Loop(); }) {}
+  Watcher()
+      : epoll_(::epoll_create1(EPOLL_CLOEXEC)), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    epoll_event stop{EPOLLIN, {.u64 = kWakeId}};
+    (void)::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &stop);
+    thread_ = std::thread([this] { Loop(); });
+  }
   ~Watcher() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    Wake();
+    stopping_.store(true);
+    const std::uint64_t one = 1;
+    (void)!::write(wake_, &one, sizeof one);
     thread_.join();
     if (wake_ >= 0) ::close(wake_);
+    if (epoll_ >= 0) ::close(epoll_);
   }
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
 
-  std::uint64_t Add(const Watch& w) {
-    std::uint64_t id = 0;
-    {
-      std::lock_guard lock(mutex_);
-      id = ++next_id_;
-      watches_.emplace(id, w);
+  std::uint64_t Add(Watch w) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t id = ++next_id_;
+    epoll_event e{EPOLLIN | EPOLLET, {.u64 = id}};
+    // Added when readable already, the descriptor raises its first event at once.
+    w.registered = w.fd;
+    bool inSet = ::epoll_ctl(epoll_, EPOLL_CTL_ADD, w.registered, &e) == 0;
+    if (!inSet && errno == EEXIST) {
+      // Watched twice: the set holds each descriptor once, so this watch has a copy.
+      w.registered = ::fcntl(w.fd, F_DUPFD_CLOEXEC, 0);
+      inSet = w.registered >= 0 && ::epoll_ctl(epoll_, EPOLL_CTL_ADD, w.registered, &e) == 0;
+      if (!inSet && w.registered >= 0) ::close(w.registered);
+      if (!inSet) w.registered = w.fd;
     }
-    Wake();
+    // A descriptor epoll cannot wait on (a plain file) is always readable: it posts
+    // now and at every re-arm, as poll would have it.
+    w.in_set = inSet;
+    if (!inSet && Readable(w.fd)) PostFor(w);
+    watches_.emplace(id, w);
     return id;
   }
 
   void Rearm(std::uint64_t id) {
+    int fd = -1;
     {
       std::lock_guard lock(mutex_);
       auto it = watches_.find(id);
       if (it == watches_.end() || it->second.armed) return;
       it->second.armed = true;
+      fd = it->second.fd;
     }
-    Wake();
+    if (!Readable(fd)) return;  // the next arrival raises an edge
+    std::lock_guard lock(mutex_);
+    auto it = watches_.find(id);
+    // Still armed: the waiting thread has not posted for this arrival itself.
+    if (it != watches_.end() && it->second.armed) PostFor(it->second);
   }
 
-  // Waits until the polling thread has started a round without the watch, so it
-  // neither polls the descriptor nor posts for it afterwards.
+  // Once this returns the watch posts nothing more and the set no longer holds the
+  // descriptor (posting happens under the same lock).
   void Remove(std::uint64_t id) {
-    std::unique_lock lock(mutex_);
-    if (watches_.erase(id) == 0) return;
-    const std::uint64_t after = rounds_ + 1;
-    lock.unlock();
-    Wake();
-    lock.lock();
-    round_done_.wait(lock, [&] { return rounds_ >= after || stopping_; });
+    std::lock_guard lock(mutex_);
+    auto it = watches_.find(id);
+    if (it == watches_.end()) return;
+    const Watch& w = it->second;
+    if (w.in_set) (void)::epoll_ctl(epoll_, EPOLL_CTL_DEL, w.registered, nullptr);
+    if (w.registered != w.fd) ::close(w.registered);
+    watches_.erase(it);
   }
 
  private:
-  void Wake() {
-    const std::uint64_t one = 1;
-    (void)!::write(wake_, &one, sizeof one);
+  static void PostFor(Watch& w) {
+    w.armed = false;
+    PostMessage(w.hwnd, w.message, w.wparam, w.lparam);
   }
 
   void Loop() {
-    std::vector<pollfd> fds;
-    std::vector<std::uint64_t> ids;
-    std::unique_lock lock(mutex_);
+    epoll_event events[64];
     for (;;) {
-      ++rounds_;
-      round_done_.notify_all();
-      if (stopping_) return;
-      fds.assign(1, pollfd{wake_, POLLIN, 0});
-      ids.assign(1, 0);
-      for (const auto& [id, w] : watches_) {
-        if (!w.armed) continue;
-        fds.push_back(pollfd{w.fd, POLLIN, 0});
-        ids.push_back(id);
+      int ready = ::epoll_wait(epoll_, events, 64, -1);
+      if (stopping_.load()) return;
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return;
       }
-      lock.unlock();
-      int ready = ::poll(fds.data(), fds.size(), -1);
-      if (ready < 0 && errno != EINTR) ready = 0;
-      std::uint64_t drained = 0;
-      if (fds[0].revents != 0) (void)!::read(wake_, &drained, sizeof drained);
-      std::vector<Watch> due;
-      lock.lock();
-      for (std::size_t i = 1; i < fds.size(); ++i) {
-        if ((fds[i].revents & (POLLIN | POLLERR | POLLHUP)) == 0) continue;
-        auto it = watches_.find(ids[i]);
-        if (it == watches_.end() || !it->second.armed) continue;
-        it->second.armed = false;
-        due.push_back(it->second);
+      std::lock_guard lock(mutex_);
+      for (int i = 0; i < ready; ++i) {
+        if (events[i].data.u64 == kWakeId) continue;
+        auto it = watches_.find(events[i].data.u64);
+        // An edge while not armed is looked for again by the re-arm.
+        if (it != watches_.end() && it->second.armed) PostFor(it->second);
       }
-      // Posted under the lock: a watch removed now has posted its last message.
-      for (const Watch& w : due) PostMessage(w.hwnd, w.message, w.wparam, w.lparam);
     }
   }
 
   std::mutex mutex_;
-  std::condition_variable round_done_;
   std::map<std::uint64_t, Watch> watches_;
-  std::uint64_t next_id_ = 0;
-  std::uint64_t rounds_ = 0;
-  bool stopping_ = false;
+  std::uint64_t next_id_ = kWakeId;
+  std::atomic<bool> stopping_{false};
+  int epoll_;
   int wake_;
   std::thread thread_;
 };
