@@ -85,13 +85,6 @@ void ApplySpeed() {
 
 std::span<std::uint8_t> IoBuffer() { return {S().io.get(), kWaveBufferSize}; }
 
-int BufferIndex(const platform::WAVEHDR* header) {
-  for (int i = 0; i < 2; ++i) {
-    if (header == &S().buffers[static_cast<std::size_t>(i)].header) return i;
-  }
-  return -1;
-}
-
 namespace {
 
 // The mapper when it accepts the format, else the first device that does.

@@ -6,6 +6,7 @@
 
 #include "audio/device_errors.h"
 #include "audio/dtmf_tones.h"
+#include "audio/engine_queue.h"
 #include "audio/engine_state.h"
 #include "audio/vox_format.h"
 #include "audio/wave_format.h"
@@ -21,69 +22,33 @@ namespace {
 
 unsigned Hex(const void* p) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p)); }
 
+constexpr QueueCalls<platform::HWAVEOUT> kOutCalls{&platform::waveOutPrepareHeader, &platform::waveOutWrite,
+                                                  &platform::waveOutUnprepareHeader, "waveOutPrepareHeader",
+                                                  "waveOutWrite", kErrWaveOutOpen};
+
 void QueuePlayBuffer() {
   State& s = S();
   if (!s.playing || s.endOfSource) return;
-  DeviceBuffer* free = nullptr;
-  for (DeviceBuffer& b : s.buffers) {
-    if (!b.queued) {
-      free = &b;
-      break;
-    }
-  }
-  if (free == nullptr) {
-    WaveStop();
-    SystemError(30071, "Internal error: QueuePlayBuff");
-    return;
-  }
+  DeviceBuffer* free = FreeBuffer(30071, "Internal error: QueuePlayBuff");
+  if (free == nullptr) return;
   const std::size_t n = s.source->Read({free->data.get(), kWaveBufferSize});
   if (n == 0) {
     s.endOfSource = true;
     return;
   }
-  free->header = platform::WAVEHDR{};
-  free->header.lpData = reinterpret_cast<char*>(free->data.get());
-  free->header.dwBufferLength = static_cast<platform::DWORD>(n);
-  platform::MMRESULT rc = platform::waveOutPrepareHeader(s.out, &free->header, sizeof(platform::WAVEHDR));
-  if (rc != 0) {
-    LogPrintf("@F Error: waveOutPrepareHeader=%d\n", static_cast<int>(rc));
-    const platform::HWAVEOUT out = s.out;
-    WaveStop();
-    DeviceFailure(kErrWaveOutOpen, "waveOutPrepareHeader", out, rc);
-    return;
-  }
-  rc = platform::waveOutWrite(s.out, &free->header, sizeof(platform::WAVEHDR));
-  if (rc != 0) {
-    LogPrintf("@F Error: waveOutWrite=%d\n", static_cast<int>(rc));
-    (void)platform::waveOutUnprepareHeader(s.out, &free->header, sizeof(platform::WAVEHDR));
-    const platform::HWAVEOUT out = s.out;
-    WaveStop();
-    DeviceFailure(kErrWaveOutOpen, "waveOutWrite", out, rc);
-    return;
-  }
-  free->queued = true;
-  ++s.queuedCount;
+  (void)QueueOnDevice(s.out, *free, n, kOutCalls);
 }
 
 }  // namespace
 
 void OnPlayBufferDone(platform::WAVEHDR* header) {
   State& s = S();
-  const int i = BufferIndex(header);
-  if (i < 0) {
-    WaveStop();
-    SystemError(30069, "Internal error[1]: UnQueuePlayBuff");
-    return;
-  }
-  DeviceBuffer& b = s.buffers[static_cast<std::size_t>(i)];
-  if (!b.queued) {
-    WaveStop();
-    SystemError(30068, "Internal error[2]: UnQueuePlayBuff");
-    return;
-  }
+  DeviceBuffer* done = CompletedBuffer(
+      header, {30069, "Internal error[1]: UnQueuePlayBuff", 30068, "Internal error[2]: UnQueuePlayBuff"});
+  if (done == nullptr) return;
   // A stop has already unprepared the buffers of a device it reset.
   if (s.playing) (void)platform::waveOutUnprepareHeader(s.out, header, sizeof(platform::WAVEHDR));
-  b.queued = false;
+  done->queued = false;
   if (--s.queuedCount == 0) WaveStop();
   QueuePlayBuffer();
   LogPrintf("WomData(), %d of %d\n", s.queuedCount, 2);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "audio/device_errors.h"
+#include "audio/engine_queue.h"
 #include "audio/engine_state.h"
 #include "audio/record_sinks.h"
 #include "audio/vox_format.h"
@@ -21,46 +22,18 @@ namespace {
 
 unsigned Hex(const void* p) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p)); }
 
+constexpr QueueCalls<platform::HWAVEIN> kInCalls{&platform::waveInPrepareHeader, &platform::waveInAddBuffer,
+                                                &platform::waveInUnprepareHeader, "waveInPrepareHeader",
+                                                "waveInAddBuffer", kErrWaveInOpen};
+
 void QueueRecordBuffer() {
   State& s = S();
   if (!s.recording) return;
-  DeviceBuffer* free = nullptr;
-  for (DeviceBuffer& b : s.buffers) {
-    if (!b.queued) {
-      free = &b;
-      break;
-    }
-  }
-  if (free == nullptr) {
-    WaveStop();
-    SystemError(30070, "Internal error: QueueRecordBuff");
-    return;
-  }
+  DeviceBuffer* free = FreeBuffer(30070, "Internal error: QueueRecordBuff");
+  if (free == nullptr) return;
   if (s.recordQueued >= s.recordLimit) return;
   const std::uint64_t size = std::min<std::uint64_t>(kWaveBufferSize, s.recordLimit - s.recordQueued);
-  free->header = platform::WAVEHDR{};
-  free->header.lpData = reinterpret_cast<char*>(free->data.get());
-  free->header.dwBufferLength = static_cast<platform::DWORD>(size);
-  platform::MMRESULT rc = platform::waveInPrepareHeader(s.in, &free->header, sizeof(platform::WAVEHDR));
-  if (rc != 0) {
-    LogPrintf("@F Error: waveInPrepareHeader=%d\n", static_cast<int>(rc));
-    const platform::HWAVEIN in = s.in;
-    WaveStop();
-    DeviceFailure(kErrWaveInOpen, "waveInPrepareHeader", in, rc);
-    return;
-  }
-  rc = platform::waveInAddBuffer(s.in, &free->header, sizeof(platform::WAVEHDR));
-  if (rc != 0) {
-    LogPrintf("@F Error: waveInAddBuffer=%d\n", static_cast<int>(rc));
-    (void)platform::waveInUnprepareHeader(s.in, &free->header, sizeof(platform::WAVEHDR));
-    const platform::HWAVEIN in = s.in;
-    WaveStop();
-    DeviceFailure(kErrWaveInOpen, "waveInAddBuffer", in, rc);
-    return;
-  }
-  free->queued = true;
-  ++s.queuedCount;
-  s.recordQueued += size;
+  if (QueueOnDevice(s.in, *free, static_cast<std::size_t>(size), kInCalls)) s.recordQueued += size;
 }
 
 }  // namespace
@@ -80,21 +53,12 @@ bool Deliver(DeviceBuffer& b) {
 
 void OnRecordBufferDone(platform::WAVEHDR* header) {
   State& s = S();
-  const int i = BufferIndex(header);
-  if (i < 0) {
-    WaveStop();
-    SystemError(30068, "Internal error[1] UnQueueRecordBuff");
-    return;
-  }
-  DeviceBuffer& b = s.buffers[static_cast<std::size_t>(i)];
-  if (!b.queued) {
-    WaveStop();
-    SystemError(30068, "Internal error[2] UnQueueRecordBuff");
-    return;
-  }
-  if (!Deliver(b)) WaveStop();
+  DeviceBuffer* done = CompletedBuffer(
+      header, {30068, "Internal error[1] UnQueueRecordBuff", 30068, "Internal error[2] UnQueueRecordBuff"});
+  if (done == nullptr) return;
+  if (!Deliver(*done)) WaveStop();
   if (s.in != nullptr && !s.inClosed) (void)platform::waveInUnprepareHeader(s.in, header, sizeof(platform::WAVEHDR));
-  b.queued = false;
+  done->queued = false;
   if (--s.queuedCount == 0) WaveStop();
   QueueRecordBuffer();
   LogPrintf("WimData(), %d of %d\n", s.queuedCount, 2);

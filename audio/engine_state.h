@@ -80,7 +80,5 @@ void OnPlayBufferDone(platform::WAVEHDR* header);
 // false when nothing was delivered or the sink failed.
 bool Deliver(DeviceBuffer& buffer);
 void OnRecordBufferDone(platform::WAVEHDR* header);
-// The index of a device buffer's header, -1 for neither.
-int BufferIndex(const platform::WAVEHDR* header);
 
 }  // namespace audio::engine

@@ -36,9 +36,6 @@ Status PlayRecordBeep(LineOwner* control, int beep);
 // hung up, aborted or stopped by a digit (true then).
 bool WaitOnLineClock(LineOwner* control, int line, long long ms);
 
-// The text of a negated file-layer error.
-std::string FileErrorText(long result);
-
 void SetHolder(SoundCardHolder holder);
 
 Status PlayFile(LineOwner* control, int line, int fileHandle, int fileType, int stopSelect, const char* stopTones,

@@ -5,7 +5,7 @@
 #include "audio/sound_card.h"
 #include "audio/vox_format.h"
 #include "audio/wave_line_internal.h"
-#include "channels/file_layer.h"
+#include "channels/line_file.h"
 #include "channels/scchan.h"
 #include "common/readprof.h"
 #include "phrases/phrase_player.h"
@@ -13,8 +13,6 @@
 namespace audio::wave_line {
 
 namespace {
-
-constexpr unsigned kErrOpen = 20023;
 
 int DeviceRate(int fileType) { return VoxFormatForFileType(fileType, ::g_Voice.aLawVoxOnWave != 0).deviceRate; }
 
@@ -29,12 +27,12 @@ bool StartsStopped(int stopSelect, const char* stopTones) {
 
 Status PlayFile(LineOwner* control, int line, int fileHandle, int fileType, int stopSelect, const char* stopTones,
                 int closeWhenDone) {
+  const qrvlx::LineFile owned = closeWhenDone != 0 ? qrvlx::LineFile::Adopt(line, fileHandle) : qrvlx::LineFile();
   Status st = CheckLine(control, line);
   BusyMark busy;
   if (st == 0) st = busy.Take(control);
   if (st == 0 && !StartsStopped(stopSelect, stopTones))
     st = static_cast<Status>(WavePlayVox(control, fileHandle, fileType, WaveOutDeviceForRate(DeviceRate(fileType))));
-  if (closeWhenDone != 0) qrvlx::LineFileClose(line, fileHandle);
   return st;
 }
 
@@ -43,16 +41,11 @@ Status PlayWave(LineOwner* control, int line, const char* fileName, long /*skipB
   if (Status st = CheckLine(control, line)) return st;
   BusyMark busy;
   if (Status st = busy.Take(control)) return st;
-  const long fd = qrvlx::LineFileOpen(line, fileName, qrvlx::kFileRead | qrvlx::kFileShareRead);
-  if (fd < 0)
-    return static_cast<Status>(qrvlx::ReportError(control, kErrOpen, "FileName=\"%s\" OPEN error %s", fileName,
-                                                  FileErrorText(fd).c_str()));
-  Status st = 0;
-  if (!StartsStopped(stopSelect, stopTones))
-    st = static_cast<Status>(WavePlayWave(control, static_cast<int>(fd), WaveOutDeviceForRate(6000)));
-  // The file was opened here, so it is closed here whatever the caller asked.
-  qrvlx::LineFileClose(line, fd);
-  return st;
+  // The file is opened here, so it is closed here whatever the caller asked.
+  const auto file = qrvlx::OpenLineFileOrReport(control, line, fileName, qrvlx::kFileRead | qrvlx::kFileShareRead);
+  if (!file) return file.error();
+  if (StartsStopped(stopSelect, stopTones)) return 0;
+  return static_cast<Status>(WavePlayWave(control, static_cast<int>(file->handle()), WaveOutDeviceForRate(6000)));
 }
 
 Status PlayFileList(LineOwner* control, int line, const qrvlx::FileRegion* regions, int voxType, int stopSelect,

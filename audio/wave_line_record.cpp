@@ -4,7 +4,8 @@
 #include "audio/vox_format.h"
 #include "audio/wave_format.h"
 #include "audio/wave_line_internal.h"
-#include "channels/file_layer.h"
+#include "channels/file_errors.h"
+#include "channels/line_file.h"
 #include "common/readprof.h"
 
 namespace audio::wave_line {
@@ -21,6 +22,7 @@ int Seconds(int maxSecs) { return maxSecs == 0 ? kUnlimitedSecs : maxSecs; }
 
 Status RecordFile(LineOwner* control, int line, int fileHandle, int maxSecs, int /*maxSilence*/, int beep,
                   int fileType, int stopSelect, const char* stopTones, int closeWhenDone) {
+  const qrvlx::LineFile owned = closeWhenDone != 0 ? qrvlx::LineFile::Adopt(line, fileHandle) : qrvlx::LineFile();
   Status st = CheckLine(control, line);
   BusyMark busy;
   if (st == 0) st = busy.Take(control);
@@ -30,7 +32,6 @@ Status RecordFile(LineOwner* control, int line, int fileHandle, int maxSecs, int
     if (st == 0)
       st = static_cast<Status>(WaveRecordVox(control, fileHandle, fileType, Seconds(maxSecs), WaveInDeviceForRate(rate)));
   }
-  if (closeWhenDone != 0) qrvlx::LineFileClose(line, fileHandle);
   return st;
 }
 
@@ -41,22 +42,17 @@ Status RecordWave(LineOwner* control, int line, int beep, int maxSecs, int /*max
   if (Status st = busy.Take(control)) return st;
   if (ArmStopTones(stopSelect, stopTones)) return 0;
   if (Status st = PlayRecordBeep(control, beep)) return st;
-  const long fd = qrvlx::LineFileCreate(line, fileName, qrvlx::kFileReadWrite);
-  if (fd < 0)
-    return static_cast<Status>(qrvlx::ReportError(control, kErrCreate, "FileName=\"%s\", CREATE error %s", fileName,
-                                                  FileErrorText(fd).c_str()));
-  Status st = 0;
-  const auto spec = WaveBackEndRecordSpec(fileType);
-  if (!spec) {
-    st = static_cast<Status>(
-        qrvlx::ReportError(control, static_cast<unsigned>(spec.error().code), "%s", spec.error().text.c_str()));
-  } else {
-    st = static_cast<Status>(WaveRecordWave(control, static_cast<int>(fd), Seconds(maxSecs),
-                                            WaveInDeviceForRate(static_cast<int>(spec->rate)), spec->tag, spec->rate));
-  }
   // Created here, so closed here.
-  qrvlx::LineFileClose(line, fd);
-  return st;
+  const auto file = qrvlx::LineFile::Create(line, fileName, qrvlx::kFileReadWrite);
+  if (!file)
+    return static_cast<Status>(qrvlx::ReportError(control, kErrCreate, "FileName=\"%s\", CREATE error %s", fileName,
+                                                  qrvlx::FileErrorText(file.error()).c_str()));
+  const auto spec = WaveBackEndRecordSpec(fileType);
+  if (!spec)
+    return static_cast<Status>(
+        qrvlx::ReportError(control, static_cast<unsigned>(spec.error().code), "%s", spec.error().text.c_str()));
+  return static_cast<Status>(WaveRecordWave(control, static_cast<int>(file->handle()), Seconds(maxSecs),
+                                            WaveInDeviceForRate(static_cast<int>(spec->rate)), spec->tag, spec->rate));
 }
 
 }  // namespace audio::wave_line

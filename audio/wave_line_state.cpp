@@ -6,7 +6,6 @@
 #include "audio/sound_card.h"
 #include "audio/tone_synth.h"
 #include "audio/wave_line_internal.h"
-#include "channels/file_errors.h"
 #include "channels/scchan.h"
 #include "channels/voice_clock.h"
 #include "platform/window/window.h"
@@ -99,8 +98,6 @@ bool WaitOnLineClock(LineOwner* control, int line, long long ms) {
     if (platform::PumpMessagesUntil([] { return false; }, slice) == platform::PumpResult::kQuit) return true;
   }
 }
-
-std::string FileErrorText(long result) { return qrvlx::FileErrorText(static_cast<int>(-result)); }
 
 }  // namespace wave_line
 

@@ -22,7 +22,7 @@ void CreateLineAsyncSlot(int line) {
   const std::string name = AsyncSlotName(line);
   auto slot = platform::CreateMailslot(name, kAsyncMessageSize, 0);
   if (!slot) {
-    LogPrintf("CreateMailslot(%s) failed with %ld\n", name.c_str(), static_cast<long>(slot.error().value()));
+    LogPrintf("CreateMailslot(%s) failed with %ld\n", name.c_str(), static_cast<long>(slot.error()));
     c->AsyncWatch.Stop();
     (void)c->AsyncSlot.close();
     return;
@@ -50,10 +50,8 @@ Status ReadAsyncMessage(LineOwner*, int line, void* message) {
   auto read = c->AsyncSlot.Read(buffer);
   c->AsyncWatch.Rearm();  // one message per tick: the next one ticks again
   if (!read) {
-    if (read.error() == std::errc::resource_unavailable_try_again || read.error() == std::errc::timed_out) {
-      return kErrAsyncNothing;
-    }
-    LogPrintf("[Line %d] Error %d reading AsyncMessage\n", line, read.error().value());
+    if (read.error() == platform::ERROR_SEM_TIMEOUT) return kErrAsyncNothing;
+    LogPrintf("[Line %d] Error %d reading AsyncMessage\n", line, static_cast<int>(read.error()));
     return kErrAsyncRead;
   }
   if (*read != kAsyncMessageSize) {

@@ -11,6 +11,7 @@
 #include "audio/wave_format.h"
 #include "channels/file_errors.h"
 #include "channels/file_layer.h"
+#include "channels/line_file.h"
 #include "channels/line_checks.h"
 #include "channels/line_owner.h"
 #include "channels/scchan.h"
@@ -30,7 +31,6 @@ using qrvlx::Status;
 namespace {
 
 constexpr unsigned kErrPlay = 20024;
-constexpr unsigned kErrOpen = 20023;
 constexpr unsigned kErrCreate = 20044;
 constexpr unsigned kErrRecord = 20045;
 
@@ -40,12 +40,22 @@ void LogLists(int line, bool with_list) {
   LogPuts(DescribeTermTable(line).c_str());
 }
 
-void CloseIf(int line, int handle, bool close) {
-  if (close && handle > 0) qrvlx::LineFileClose(line, handle);
+// A handle given with the close flag is this side's to close until the operation has
+// started.
+qrvlx::LineFile HandedFile(int line, int handle, int closeWhenDone) {
+  return closeWhenDone != 0 && handle > 0 ? qrvlx::LineFile::Adopt(line, handle) : qrvlx::LineFile();
 }
 
-// The file-error text of a negated error number from the file layer.
-std::string OpenErrorText(long result) { return qrvlx::FileErrorText(static_cast<int>(-result)); }
+Status ReportCreateFailure(LineOwner* control, const char* fileName, int error) {
+  return static_cast<Status>(qrvlx::ReportError(control, kErrCreate, "FileName=\"%s\", CREATE error %s", fileName,
+                                                qrvlx::FileErrorText(error).c_str()));
+}
+
+// Once the operation has started with the close flag, its completion closes the file
+// (through OpenFileHandle), so this side lets go of it.
+void KeepWhileRunning(qrvlx::LineFile& file, int closeWhenDone) {
+  if (closeWhenDone != 0) (void)file.Release();
+}
 
 }  // namespace
 
@@ -83,24 +93,23 @@ Status PlayFile(LineOwner* control, int line, int fileHandle, int voxType, int s
                 int closeWhenDone) {
   qrvlx::CheckedDevice vox;
   if (Status st = qrvlx::CheckVox(control, line, &vox)) return st;
+  qrvlx::LineFile file = HandedFile(line, fileHandle, closeWhenDone);
   qrvlx::ScChan& ch = *qrvlx::Chan(line);
   StartTermTable(line);
   AddDigitMaskEntry(line, stopSelect, stopTones);
   ClearTransferList(line);
   const long position = qrvlx::LineFileSeek(line, fileHandle, 0, qrvlx::kSeekCur);
-  if (!AddTransferEntry(line, fileHandle, position < 0 ? 0 : position, -1)) {
-    CloseIf(line, fileHandle, closeWhenDone != 0);
+  if (!AddTransferEntry(line, fileHandle, position < 0 ? 0 : position, -1))
     return static_cast<Status>(qrvlx::ReportError(control, kErrPlay, "Not enough memory for IOTTHandle."));
-  }
   LogLists(line, true);
   ch.OpenFileHandle = closeWhenDone != 0 ? fileHandle : 0;
   qrvlx::PrepareTermEvent(control, line);
   const unsigned short mode = static_cast<unsigned short>(VoxModeWord(voxType, LineIsALaw(line)) | EV_ASYNC);
   if (dx_play(vox.handle, TransferList(line), TermTable(line), mode) == -1) {
     ch.OpenFileHandle = 0;
-    CloseIf(line, fileHandle, closeWhenDone != 0);
     return ReportStartFailure(control, kErrPlay, "dx_play", line, vox.handle);
   }
+  KeepWhileRunning(file, closeWhenDone);
   return WaitForCompletion(control, line, kErrPlay, "dx_play");
 }
 
@@ -138,32 +147,29 @@ Status PlayWave(LineOwner* control, int line, const char* fileName, long skipByt
   ch.WaveXpb.wDataFormat = format->wDataFormat;
   ch.WaveXpb.nSamplesPerSec = format->nSamplesPerSec;
   ch.WaveXpb.wBitsPerSample = format->wBitsPerSample;
-  const long handle = qrvlx::LineFileOpen(line, fileName, qrvlx::kFileRead | qrvlx::kFileShareRead);
-  if (handle < 0)
-    return static_cast<Status>(qrvlx::ReportError(control, kErrOpen, "FileName=\"%s\" OPEN error %s", fileName,
-                                                  OpenErrorText(handle).c_str()));
-  const int fd = static_cast<int>(handle);
+  auto file = qrvlx::OpenLineFileOrReport(control, line, fileName, qrvlx::kFileRead | qrvlx::kFileShareRead);
+  if (!file) return file.error();
+  const int fd = static_cast<int>(file->handle());
   StartTermTable(line);
   AddDigitMaskEntry(line, stopSelect, stopTones);
   ClearTransferList(line);
   const long skip = skipBytes > 0 ? skipBytes : 0;
-  (void)qrvlx::LineFileSeek(line, fd, skip, qrvlx::kSeekSet);
-  if (!AddTransferEntry(line, fd, skip, -1)) {
-    qrvlx::LineFileClose(line, fd);
+  (void)file->Seek(skip, qrvlx::kSeekSet);
+  if (!AddTransferEntry(line, fd, skip, -1))
     return static_cast<Status>(qrvlx::ReportError(control, kErrPlay, "Not enough memory for IOTTHandle."));
-  }
   if (ch.LogLevel != 0) LogPuts(DescribeXpb(ch.WaveXpb).c_str());
   LogLists(line, true);
   ch.OpenFileHandle = closeWhenDone != 0 ? fd : 0;
   qrvlx::PrepareTermEvent(control, line);
   if (dx_playiottdata(vox.handle, TransferList(line), TermTable(line), &ch.WaveXpb, EV_ASYNC) == -1) {
     ch.OpenFileHandle = 0;
-    qrvlx::LineFileClose(line, fd);
     return ReportStartFailure(control, kErrPlay, "dx_playiottdata", line, vox.handle);
   }
+  KeepWhileRunning(*file, closeWhenDone);
   const Status st = WaitForCompletion(control, line, kErrPlay, "dx_playiottdata");
-  // Without the close flag nobody else holds the file: the play has ended, close it.
-  if (closeWhenDone == 0 && ch.AsyncMode == 0) qrvlx::LineFileClose(line, fd);
+  // Without the close flag nobody else holds the file: a synchronous play has ended and
+  // the file closes here; an asynchronous one goes on with it.
+  if (ch.AsyncMode != 0) (void)file->Release();
   return st;
 }
 
@@ -171,13 +177,12 @@ Status RecordFile(LineOwner* control, int line, int fileHandle, int maxSecs, int
                   int stopSelect, const char* stopTones, int closeWhenDone) {
   qrvlx::CheckedDevice vox;
   if (Status st = qrvlx::CheckVox(control, line, &vox)) return st;
+  qrvlx::LineFile file = HandedFile(line, fileHandle, closeWhenDone);
   qrvlx::ScChan& ch = *qrvlx::Chan(line);
   ClearTransferList(line);
   const long position = qrvlx::LineFileSeek(line, fileHandle, 0, qrvlx::kSeekCur);
-  if (!AddTransferEntry(line, fileHandle, position < 0 ? 0 : position, -1)) {
-    CloseIf(line, fileHandle, closeWhenDone != 0);
+  if (!AddTransferEntry(line, fileHandle, position < 0 ? 0 : position, -1))
     return static_cast<Status>(qrvlx::ReportError(control, kErrRecord, "Not enough memory for IOTTHandle."));
-  }
   StartTermTable(line);
   AddDigitMaskEntry(line, stopSelect, stopTones);
   AddMaxSilenceEntry(line, maxSilence);
@@ -189,9 +194,9 @@ Status RecordFile(LineOwner* control, int line, int fileHandle, int maxSecs, int
   qrvlx::PrepareTermEvent(control, line);
   if (dx_rec(vox.handle, TransferList(line), TermTable(line), mode) == -1) {
     ch.OpenFileHandle = 0;
-    CloseIf(line, fileHandle, closeWhenDone != 0);
     return ReportStartFailure(control, kErrRecord, "dx_rec", vox.handle, vox.handle);
   }
+  KeepWhileRunning(file, closeWhenDone);
   return WaitForCompletion(control, line, kErrRecord, "dx_rec");
 }
 
@@ -200,21 +205,17 @@ Status RecordWave(LineOwner* control, int line, int beep, int maxSecs, int maxSi
   qrvlx::CheckedDevice vox;
   if (Status st = qrvlx::CheckVox(control, line, &vox)) return st;
   qrvlx::ScChan& ch = *qrvlx::Chan(line);
-  const long handle = qrvlx::LineFileCreate(line, fileName, qrvlx::kFileReadWrite);
-  if (handle < 0)
-    return static_cast<Status>(qrvlx::ReportError(control, kErrCreate, "FileName=\"%s\", CREATE error %s", fileName,
-                                                  OpenErrorText(handle).c_str()));
-  const int fd = static_cast<int>(handle);
+  auto file = qrvlx::LineFile::Create(line, fileName, qrvlx::kFileReadWrite);
+  if (!file) return ReportCreateFailure(control, fileName, file.error());
+  const int fd = static_cast<int>(file->handle());
   const audio::BoardWaveFormat format = audio::BoardRecordFormat(audio::RecordWaveOnWaveSpec(fileType));
   ch.WaveXpb.wFileFormat = format.wFileFormat;
   ch.WaveXpb.wDataFormat = format.wDataFormat;
   ch.WaveXpb.nSamplesPerSec = format.nSamplesPerSec;
   ch.WaveXpb.wBitsPerSample = format.wBitsPerSample;
   ClearTransferList(line);
-  if (!AddTransferEntry(line, fd, 0, length)) {
-    qrvlx::LineFileClose(line, fd);
+  if (!AddTransferEntry(line, fd, 0, length))
     return static_cast<Status>(qrvlx::ReportError(control, kErrRecord, "Not enough memory for IOTTHandle."));
-  }
   StartTermTable(line);
   AddDigitMaskEntry(line, stopSelect, stopTones);
   AddMaxSilenceEntry(line, maxSilence);
@@ -227,11 +228,11 @@ Status RecordWave(LineOwner* control, int line, int beep, int maxSecs, int maxSi
   qrvlx::PrepareTermEvent(control, line);
   if (dx_reciottdata(vox.handle, TransferList(line), TermTable(line), &ch.WaveXpb, mode) == -1) {
     ch.OpenFileHandle = 0;
-    qrvlx::LineFileClose(line, fd);
     return ReportStartFailure(control, kErrRecord, "dx_reciottdata", vox.handle, vox.handle);
   }
+  KeepWhileRunning(*file, closeWhenDone);
   const Status st = WaitForCompletion(control, line, kErrRecord, "dx_reciottdata");
-  if (closeWhenDone == 0 && ch.AsyncMode == 0) qrvlx::LineFileClose(line, fd);
+  if (ch.AsyncMode != 0) (void)file->Release();
   return st;
 }
 
@@ -240,31 +241,25 @@ Status RecordCallers(LineOwner* control, int line, std::span<const std::int32_t>
   qrvlx::CheckedDevice vox;
   if (Status st = qrvlx::CheckVox(control, line, &vox)) return st;
   qrvlx::ScChan& ch = *qrvlx::Chan(line);
-  long handle = -1;
-  if (append != 0) handle = qrvlx::LineFileOpen(line, fileName, qrvlx::kFileReadWrite);
-  if (handle < 0) handle = qrvlx::LineFileCreate(line, fileName, qrvlx::kFileReadWrite);
-  if (handle < 0)
-    return static_cast<Status>(qrvlx::ReportError(control, kErrCreate, "FileName=\"%s\", CREATE error %s", fileName,
-                                                  OpenErrorText(handle).c_str()));
-  const int fd = static_cast<int>(handle);
-  if (voxType != 0 && voxType != 1) {
-    qrvlx::LineFileClose(line, fd);
+  std::expected<qrvlx::LineFile, int> file = std::unexpected(0);
+  if (append != 0) file = qrvlx::LineFile::Open(line, fileName, qrvlx::kFileReadWrite);
+  if (!file) file = qrvlx::LineFile::Create(line, fileName, qrvlx::kFileReadWrite);
+  if (!file) return ReportCreateFailure(control, fileName, file.error());
+  const int fd = static_cast<int>(file->handle());
+  if (voxType != 0 && voxType != 1)
     return static_cast<Status>(qrvlx::ReportError(
         control, kErrRecord, "Dialogic dx_mreciottdata only supports VOXTYPE_24K and VOXTYPE_32K"));
-  }
   ch.WaveXpb = DX_XPB{};
   ch.WaveXpb.wFileFormat = FILE_FORMAT_VOX;
   ch.WaveXpb.wDataFormat = DATA_FORMAT_DIALOGIC_ADPCM;
   ch.WaveXpb.wBitsPerSample = 4;
   ch.WaveXpb.nSamplesPerSec = voxType == 0 ? DRT_6KHZ : DRT_8KHZ;
-  if (append == -1) (void)qrvlx::LineFileSeek(line, fd, 0, qrvlx::kSeekEnd);
-  else if (append != 0) (void)qrvlx::LineFileSeek(line, fd, static_cast<long>(append) * VoxBytesPerSecond(voxType), qrvlx::kSeekSet);
-  const long position = qrvlx::LineFileSeek(line, fd, 0, qrvlx::kSeekCur);
+  if (append == -1) (void)file->Seek(0, qrvlx::kSeekEnd);
+  else if (append != 0) (void)file->Seek(static_cast<long>(append) * VoxBytesPerSecond(voxType), qrvlx::kSeekSet);
+  const long position = file->Seek(0, qrvlx::kSeekCur);
   ClearTransferList(line);
-  if (!AddTransferEntry(line, fd, position < 0 ? 0 : position, -1)) {
-    qrvlx::LineFileClose(line, fd);
+  if (!AddTransferEntry(line, fd, position < 0 ? 0 : position, -1))
     return static_cast<Status>(qrvlx::ReportError(control, kErrRecord, "Not enough memory for IOTTHandle."));
-  }
   StartTermTable(line);
   AddDigitMaskEntry(line, stopTones != nullptr && *stopTones != 0 ? 2 : 0, stopTones);
   AddMaxSilenceEntry(line, maxSilence);
@@ -281,7 +276,6 @@ Status RecordCallers(LineOwner* control, int line, std::span<const std::int32_t>
   } else {
     st = WaitForCompletion(control, line, kErrRecord, "dx_mreciottdata");
   }
-  qrvlx::LineFileClose(line, fd);
   return st;
 }
 

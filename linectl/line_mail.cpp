@@ -113,7 +113,7 @@ std::string LineMail::Request(CQrvlxCtrl& c, std::uint16_t type, int targetLine,
   auto slot = messaging::CreateReplySlot(name);
   if (!slot) {
     ReportError(&c, kErrMail, "Quorvel Line=%d cannot create mail slot to receive the Reply! '%s' Err=%d", own,
-                name.c_str(), static_cast<int>(platform::MailslotErrorCode(slot.error())));
+                name.c_str(), static_cast<int>(slot.error()));
     return {};
   }
   LogPrintf("Quorvl:CreateMailslot(%s) returns Handle = 0x%x\n", name.c_str(), static_cast<unsigned>(own));

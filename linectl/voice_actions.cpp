@@ -5,6 +5,7 @@
 
 #include "channels/file_errors.h"
 #include "channels/file_layer.h"
+#include "channels/line_file.h"
 #include "channels/line_owner.h"
 #include "channels/scchan.h"
 #include "channels/term_event.h"
@@ -29,17 +30,15 @@ bool SyncLine(int line) {
 // when it returns, so the file is closed here whatever became of it (a back end that
 // refuses the line before starting leaves the file open); in asynchronous mode the
 // operation goes on and its completion closes the file.
-struct HandedFile {
-  int line;
+struct Handover {
   long handle;
-  bool closeHere;
-  int CloseFlag() const { return closeHere ? 0 : 1; }
-  void Done() const {
-    if (closeHere) LineFileClose(line, handle);
-  }
+  int closeWhenDone;
 };
 
-HandedFile Hand(int line, long handle) { return {line, handle, SyncLine(line)}; }
+Handover HandOver(int line, LineFile& file) {
+  if (SyncLine(line)) return {file.handle(), 0};
+  return {file.Release(), 1};
+}
 
 }  // namespace
 
@@ -48,34 +47,25 @@ const DxApi& LineApi(int line) {
   return c != nullptr ? c->DxApi : GetDxApiTable(kUndefinedApiName);
 }
 
-std::string FileOpenErrorText(long result) { return FileErrorText(static_cast<int>(-result)); }
-
 Status PlayFileAction(LineOwner* control, int line, const std::string& file, int fileType, int stopSelect,
                       const std::string& stopTones, long skipSecs, long offset) {
-  const long h = LineFileOpen(line, file.c_str(), kFileRead | kFileShareRead);
-  if (h < 0)
-    return static_cast<Status>(
-        ReportError(control, kErrOpen, "FileName=\"%s\" OPEN error %s", file.c_str(), FileOpenErrorText(h).c_str()));
+  auto opened = OpenLineFileOrReport(control, line, file, kFileRead | kFileShareRead);
+  if (!opened) return opened.error();
   const long skip = skipSecs > 0 ? skipSecs * BytesPerSecond(fileType) : 0;
   const long target = skip + offset;
-  const long at = LineFileSeek(line, h, target, kSeekSet);
+  const long at = opened->Seek(target, kSeekSet);
   if (at != target) LogPrintf("@F AfTB_PlayFile: Seek error %ld\n", at);
-  const HandedFile handed = Hand(line, h);
-  const Status st =
-      LineApi(line).PlayFile(control, line, static_cast<int>(h), fileType, stopSelect, stopTones.c_str(), handed.CloseFlag());
-  handed.Done();
-  return st;
+  const Handover handed = HandOver(line, *opened);
+  return LineApi(line).PlayFile(control, line, static_cast<int>(handed.handle), fileType, stopSelect, stopTones.c_str(),
+                                handed.closeWhenDone);
 }
 
 Status PlayErrorMsgAction(LineOwner* control, int line, const std::string& file, int fileType) {
-  const long h = LineFileOpen(line, file.c_str(), kFileRead | kFileShareRead);
-  if (h < 0)
-    return static_cast<Status>(
-        ReportError(control, kErrOpen, "FileName=\"%s\" OPEN error %s", file.c_str(), FileOpenErrorText(h).c_str()));
-  const HandedFile handed = Hand(line, h);
-  const Status st = LineApi(line).PlayFile(control, line, static_cast<int>(h), fileType, kStopNone, "", handed.CloseFlag());
-  handed.Done();
-  return st;
+  auto opened = OpenLineFileOrReport(control, line, file, kFileRead | kFileShareRead);
+  if (!opened) return opened.error();
+  const Handover handed = HandOver(line, *opened);
+  return LineApi(line).PlayFile(control, line, static_cast<int>(handed.handle), fileType, kStopNone, "",
+                                handed.closeWhenDone);
 }
 
 Status PlayWaveAction(LineOwner* control, int line, const std::string& file, int stopSelect,
@@ -86,26 +76,20 @@ Status PlayWaveAction(LineOwner* control, int line, const std::string& file, int
 
 Status RecordFileAction(LineOwner* control, int line, const std::string& file, int maxSecs, int maxSilence,
                         int beep, int fileType, int stopSelect, const std::string& stopTones, long append) {
-  long h = -1;
-  if (append == 0) {
-    h = LineFileCreate(line, file.c_str(), kRecordMode);
-  } else {
-    h = LineFileOpen(line, file.c_str(), kRecordMode);
-    if (h < 0) h = LineFileCreate(line, file.c_str(), kRecordMode);
-  }
-  if (h < 0)
+  auto opened = append == 0 ? LineFile::Create(line, file, kRecordMode) : LineFile::Open(line, file, kRecordMode);
+  if (!opened && append != 0) opened = LineFile::Create(line, file, kRecordMode);
+  if (!opened)
     return static_cast<Status>(ReportError(control, kErrCreate, "FileName=\"%s\", CREATE error %s", file.c_str(),
-                                           FileOpenErrorText(h).c_str()));
+                                           FileErrorText(opened.error()).c_str()));
+  // The record writes from here on: a failed seek leaves it at the start.
   if (append == -1) {
-    (void)LineFileSeek(line, h, 0, kSeekEnd);
+    (void)opened->Seek(0, kSeekEnd);
   } else if (append > 0) {
-    (void)LineFileSeek(line, h, append * BytesPerSecond(fileType), kSeekSet);
+    (void)opened->Seek(append * BytesPerSecond(fileType), kSeekSet);
   }
-  const HandedFile handed = Hand(line, h);
-  const Status st = LineApi(line).RecordFile(control, line, static_cast<int>(h), maxSecs, maxSilence, beep, fileType,
-                                             stopSelect, stopTones.c_str(), handed.CloseFlag());
-  handed.Done();
-  return st;
+  const Handover handed = HandOver(line, *opened);
+  return LineApi(line).RecordFile(control, line, static_cast<int>(handed.handle), maxSecs, maxSilence, beep, fileType,
+                                  stopSelect, stopTones.c_str(), handed.closeWhenDone);
 }
 
 Status RecordWaveAction(LineOwner* control, int line, const std::string& file, int maxSecs, int maxSilence,

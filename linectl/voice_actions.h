@@ -15,7 +15,6 @@ class LineOwner;
 
 namespace voice {
 
-inline constexpr unsigned kErrOpen = 20023;
 inline constexpr unsigned kErrCreate = 20044;
 inline constexpr unsigned kErrPhraseTooLong = 20071;
 inline constexpr unsigned kErrWaveNotAssigned = 20079;
@@ -24,9 +23,6 @@ inline constexpr unsigned kErrNoSpeedVolume = 20003;
 
 // The operation table in the record of a line ("Undefined" without a record).
 [[nodiscard]] const DxApi& LineApi(int line);
-
-// The text of a file-layer error (the negated number a failed open returns).
-[[nodiscard]] std::string FileOpenErrorText(long result);
 
 // Plays a VOX file from SkipSecs x the type's byte rate + offset bytes.
 Status PlayFileAction(LineOwner* control, int line, const std::string& file, int fileType, int stopSelect,

@@ -13,6 +13,7 @@
 
 #include "audio/wave_file.h"
 #include "channels/file_layer.h"
+#include "channels/line_file.h"
 #include "channels/line_owner.h"
 #include "channels/term_event.h"
 #include "common/readprof.h"
@@ -131,19 +132,18 @@ Status PlayFileCtlAction(LineOwner* control, int line, const std::string& file, 
                          const std::string& ctlDigits, int stopSelect, const std::string& stopTones) {
   ControlKeys keys;
   if (Status st = CheckControlDigits(control, line, ctlDigits, &keys)) return st;
-  const long h = LineFileOpen(line, file.c_str(), kFileRead | kFileShareRead);
-  if (h < 0)
-    return static_cast<Status>(
-        ReportError(control, kErrOpen, "FileName=\"%s\" OPEN error %s", file.c_str(), FileOpenErrorText(h).c_str()));
+  auto opened = OpenLineFileOrReport(control, line, file, kFileRead | kFileShareRead);
+  if (!opened) return opened.error();
   Status st = PrepareSpeedVolume(control, line, ctlDigits);
   if (st == 0) {
     Segments segments;
     segments.fileType = fileType;
     segments.bytesPerSecond = BytesPerSecond(fileType);
-    segments.size = std::max(0L, LineFileSeek(line, h, 0, kSeekEnd));
+    segments.size = std::max(0L, opened->Seek(0, kSeekEnd));
     segments.play = [&](long position, const std::string& stopKeys) -> Status {
-      (void)LineFileSeek(line, h, position, kSeekSet);
-      return LineApi(line).PlayFile(control, line, static_cast<int>(h), fileType, kStopAll, stopKeys.c_str(), 0);
+      (void)opened->Seek(position, kSeekSet);
+      return LineApi(line).PlayFile(control, line, static_cast<int>(opened->handle()), fileType, kStopAll,
+                                    stopKeys.c_str(), 0);
     };
     st = RunControlledPlay(control, line, keys, segments, [&](char d) {
       const bool stops = stopSelect == kStopAll || (stopSelect == kStopListed && stopTones.find(d) != std::string::npos);
@@ -151,31 +151,29 @@ Status PlayFileCtlAction(LineOwner* control, int line, const std::string& file, 
     });
     FinishSpeedVolume(control, line, keys, st);
   }
-  LineFileClose(line, h);
   return st;
 }
 
 Status PlayWaveCtlAction(LineOwner* control, int line, const std::string& file, const std::string& ctlDigits) {
   ControlKeys keys;
   if (Status st = CheckControlDigits(control, line, ctlDigits, &keys)) return st;
-  const long h = LineFileOpen(line, file.c_str(), kFileRead | kFileShareRead);
-  if (h < 0)
-    return static_cast<Status>(
-        ReportError(control, kErrOpen, "FileName=\"%s\" OPEN error %s", file.c_str(), FileOpenErrorText(h).c_str()));
+  auto opened = OpenLineFileOrReport(control, line, file, kFileRead | kFileShareRead);
+  if (!opened) return opened.error();
   // Positions count in the file's own data bytes: its header gives the byte rate and
   // where the data starts. A file that cannot be read as WAVE is left to the back
   // end's play to refuse; it then counts 3000 bytes a second from the file's start.
   Segments segments;
   segments.bytesPerSecond = BytesPerSecond(0);
   long dataStart = 0;
-  segments.size = std::max(0L, LineFileSeek(line, h, 0, kSeekEnd));
-  (void)LineFileSeek(line, h, 0, kSeekSet);
-  if (auto reader = audio::WaveReader::Open(static_cast<int>(h))) {
-    dataStart = std::max(0L, LineFileSeek(line, h, 0, kSeekCur));
+  segments.size = std::max(0L, opened->Seek(0, kSeekEnd));
+  (void)opened->Seek(0, kSeekSet);
+  if (auto reader = audio::WaveReader::Open(static_cast<int>(opened->handle()))) {
+    dataStart = std::max(0L, opened->Seek(0, kSeekCur));
     segments.size = static_cast<long>(reader->dataSize());
     if (reader->format().nAvgBytesPerSec != 0) segments.bytesPerSecond = static_cast<long>(reader->format().nAvgBytesPerSec);
   }
-  LineFileClose(line, h);
+  // The plays below open the file by name.
+  (void)opened->Close();
 
   Status st = PrepareSpeedVolume(control, line, ctlDigits);
   if (st == 0) {

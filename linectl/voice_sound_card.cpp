@@ -5,7 +5,9 @@
 #include "audio/vox_format.h"
 #include "audio/wave_format.h"
 #include "channels/dxapi.h"
+#include "channels/file_errors.h"
 #include "channels/file_layer.h"
+#include "channels/line_file.h"
 #include "channels/line_owner.h"
 #include "linectl/instance.h"
 #include "linectl/voice_actions.h"
@@ -70,16 +72,12 @@ void InstallSoundCardEngine() {
 
 Status PlayVoxOnWaveAction(LineOwner* control, const std::string& file, int fileType, long skipSecs, long offset) {
   if (Status st = CheckOwner(control)) return st;
-  const long h = LineFileOpen(kSoundCardLine, file.c_str(), kFileRead | kFileShareReadWrite);
-  if (h < 0)
-    return static_cast<Status>(
-        ReportError(control, kErrOpen, "FileName=\"%s\" OPEN error %s", file.c_str(), FileOpenErrorText(h).c_str()));
+  auto opened = OpenLineFileOrReport(control, kSoundCardLine, file, kFileRead | kFileShareReadWrite);
+  if (!opened) return opened.error();
   const long skip = skipSecs > 0 ? skipSecs * BytesPerSecond(fileType) : 0;
-  (void)LineFileSeek(kSoundCardLine, h, skip + offset, kSeekSet);
-  const Status st = g_engine.PlayVox != nullptr ? g_engine.PlayVox(control, h, fileType)
-                                                : NotSupportedError(control, kSoundCardLine);
-  LineFileClose(kSoundCardLine, h);
-  return st;
+  (void)opened->Seek(skip + offset, kSeekSet);
+  return g_engine.PlayVox != nullptr ? g_engine.PlayVox(control, opened->handle(), fileType)
+                                     : NotSupportedError(control, kSoundCardLine);
 }
 
 Status PlayWaveOnWaveAction(LineOwner* control, const std::string& file) {
@@ -90,14 +88,12 @@ Status PlayWaveOnWaveAction(LineOwner* control, const std::string& file) {
 
 Status RecordVoxOnWaveAction(LineOwner* control, const std::string& file, int maxSecs, int fileType) {
   if (Status st = CheckOwner(control)) return st;
-  const long h = LineFileCreate(kSoundCardLine, file.c_str(), kRecordMode);
-  if (h < 0)
+  auto created = LineFile::Create(kSoundCardLine, file, kRecordMode);
+  if (!created)
     return static_cast<Status>(ReportError(control, kErrCreate, "FileName=\"%s\" CREATE error %s", file.c_str(),
-                                           FileOpenErrorText(h).c_str()));
-  const Status st = g_engine.RecordVox != nullptr ? g_engine.RecordVox(control, h, fileType, maxSecs)
-                                                  : NotSupportedError(control, kSoundCardLine);
-  LineFileClose(kSoundCardLine, h);
-  return st;
+                                           FileErrorText(created.error()).c_str()));
+  return g_engine.RecordVox != nullptr ? g_engine.RecordVox(control, created->handle(), fileType, maxSecs)
+                                       : NotSupportedError(control, kSoundCardLine);
 }
 
 Status RecordWaveOnWaveAction(LineOwner* control, const std::string& file, int maxSecs, int fileType) {

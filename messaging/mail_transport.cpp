@@ -10,16 +10,16 @@ SendOutcome SendRecord(std::string_view slot, const MailRecord& record, const Se
   auto client = platform::MailslotClient::Open(slot);
   if (!client) {
     outcome.stage = SendOutcome::Stage::kOpenFailed;
-    outcome.error = platform::MailslotErrorCode(client.error());
+    outcome.error = client.error();
     return outcome;
   }
   if (hooks.opened) hooks.opened();
   for (;;) {
     auto written = client->Write(std::span<const std::byte>(record));
     if (written) return outcome;
-    if (written.error() != std::errc::timed_out) {
+    if (written.error() != platform::ERROR_SEM_TIMEOUT) {
       outcome.stage = SendOutcome::Stage::kWriteFailed;
-      outcome.error = platform::MailslotErrorCode(written.error());
+      outcome.error = written.error();
       return outcome;
     }
     if (hooks.timedOut) hooks.timedOut();
@@ -27,7 +27,7 @@ SendOutcome SendRecord(std::string_view slot, const MailRecord& record, const Se
   }
 }
 
-std::expected<platform::MailslotServer, std::error_code> CreateReplySlot(std::string_view name) {
+std::expected<platform::MailslotServer, platform::DWORD> CreateReplySlot(std::string_view name) {
   return platform::MailslotServer::Create(name, kMailMessageSize, kReplyWaitMs);
 }
 
@@ -42,7 +42,7 @@ ReplyOutcome AwaitReply(platform::MailslotServer& slot, std::uint16_t replyType,
     auto read = slot.Read(std::span<std::byte>(record));
     if (!read) {
       outcome.result = ReplyOutcome::Result::kReadFailed;
-      outcome.error = platform::MailslotErrorCode(read.error());
+      outcome.error = read.error();
       break;
     }
     if (*read != kMailMessageSize) {

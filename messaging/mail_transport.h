@@ -7,7 +7,6 @@
 #include <expected>
 #include <functional>
 #include <string_view>
-#include <system_error>
 
 #include "messaging/mail_message.h"
 #include "platform/kernel/mailslot.h"
@@ -20,7 +19,7 @@ inline constexpr std::uint32_t kWriteRetryMs = 150;    // wait before writing ag
 struct SendOutcome {
   enum class Stage { kSent, kOpenFailed, kWriteFailed };
   Stage stage = Stage::kSent;
-  std::uint32_t error = 0;  // the system error number (MailslotErrorCode)
+  std::uint32_t error = 0;  // the system error number
   std::uint32_t bytes = 0;  // bytes written by the failed write
   bool sent() const { return stage == Stage::kSent; }
 };
@@ -36,7 +35,7 @@ struct SendHooks {
 SendOutcome SendRecord(std::string_view slot, const MailRecord& record, const SendHooks& hooks = {});
 
 // The synchronous reply slot (1036-byte messages, kReplyWaitMs read time-out).
-std::expected<platform::MailslotServer, std::error_code> CreateReplySlot(std::string_view name);
+std::expected<platform::MailslotServer, platform::DWORD> CreateReplySlot(std::string_view name);
 
 struct ReplyOutcome {
   enum class Result { kReply, kReadFailed, kShortRecord };

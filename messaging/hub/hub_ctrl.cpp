@@ -158,7 +158,7 @@ void CQhubCtrl::Start() {
     slot_ = std::move(*slot);
   } else {
     LogPrintf("QuorHb:CreateMailslot() failed with %ld\n",
-              static_cast<long>(platform::MailslotErrorCode(slot.error())));
+              static_cast<long>(slot.error()));
   }
   LogPrintf("QuorHb:CreateMailslot(%s)=%d\n", messaging::kHubAsyncSlotName, slot_.is_open() ? 1 : 0);
   (void)CQrvlxCtrl::StartInstance(GetHwnd(), this, kControlTypeHub);

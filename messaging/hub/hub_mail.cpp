@@ -200,7 +200,7 @@ std::string CQhubCtrl::RequestWork(int phoneLine, const std::string& request, co
   auto slot = messaging::CreateReplySlot(messaging::kHubSyncSlotName);
   if (!slot) {
     ReportError(this, kErrMail, "QuorHub cannot create mail slot to receive the Quorvel Reply from line %d! '%s' Err=%d",
-                phoneLine, messaging::kHubSyncSlotName, static_cast<int>(platform::MailslotErrorCode(slot.error())));
+                phoneLine, messaging::kHubSyncSlotName, static_cast<int>(slot.error()));
   } else {
     LogPrintf("QuorHub:CreateMailslot(%s) returns Handle = 0x%x\n", messaging::kHubSyncSlotName, 1u);
     if (HubMail{*this}.Request(HubRequestMessage(messaging::kHubRequest, phoneLine, request, requestType))) {

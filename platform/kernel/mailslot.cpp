@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/kernel/last_error.h"
@@ -26,8 +27,17 @@ namespace {
 
 constexpr std::uint32_t kLargestMessage = 65536;
 
-std::error_code Errno(int e) { return {e, std::generic_category()}; }
-std::error_code Errc(std::errc e) { return std::make_error_code(e); }
+// The system's error number for a failed socket or file call.
+DWORD Errno(int e) {
+  switch (e) {
+    case ECONNREFUSED:  // a socket file nobody receives on
+    case ENOTCONN:
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case EADDRINUSE: return ERROR_ALREADY_EXISTS;
+    case ENOBUFS: return ERROR_INSUFFICIENT_BUFFER;
+    default: return ErrorFromErrno(e);
+  }
+}
 
 // The folder that holds the slots' socket files and size files: the user's own
 // (mode 0700), so that no other user's process can write to a slot or take its
@@ -182,10 +192,10 @@ MailslotServer& MailslotServer::operator=(MailslotServer&& other) noexcept {
 
 MailslotServer::~MailslotServer() { (void)close(); }
 
-std::expected<MailslotServer, std::error_code> MailslotServer::Create(std::string_view name,
+std::expected<MailslotServer, DWORD> MailslotServer::Create(std::string_view name,
                                                                        std::uint32_t max_message_size,
                                                                        std::uint32_t read_timeout_ms) {
-  if (name.empty() || max_message_size > kLargestMessage) return std::unexpected(Errc(std::errc::invalid_argument));
+  if (name.empty() || max_message_size > kLargestMessage) return std::unexpected(ERROR_INVALID_PARAMETER);
   const SlotPaths paths(name);
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(Errno(errno));
@@ -228,16 +238,16 @@ std::expected<MailslotServer, std::error_code> MailslotServer::Create(std::strin
   return slot;
 }
 
-std::expected<std::size_t, std::error_code> MailslotServer::Read(std::span<std::byte> buffer) {
-  if (fd_ < 0) return std::unexpected(Errc(std::errc::bad_file_descriptor));
+std::expected<std::size_t, DWORD> MailslotServer::Read(std::span<std::byte> buffer) {
+  if (fd_ < 0) return std::unexpected(ERROR_INVALID_HANDLE);
   // One deadline for the whole read: a message dropped on the way (too large for
   // the slot) does not restart the wait.
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (read_timeout_ms_ != 0 && read_timeout_ms_ != MAILSLOT_WAIT_FOREVER) {
     deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(read_timeout_ms_);
   }
-  const std::error_code nothing = read_timeout_ms_ == 0 ? Errc(std::errc::resource_unavailable_try_again)
-                                                        : Errc(std::errc::timed_out);
+  // Nothing came, at once or by the deadline.
+  constexpr DWORD nothing = ERROR_SEM_TIMEOUT;
   for (;;) {
     if (read_timeout_ms_ != 0) {
       int ready = PollFor(fd_, POLLIN, deadline ? Remaining(deadline) : -1);
@@ -253,7 +263,7 @@ std::expected<std::size_t, std::error_code> MailslotServer::Read(std::span<std::
       // A small buffer: look first, so that a message that does not fit stays queued.
       n = ::recv(fd_, nullptr, 0, MSG_DONTWAIT | MSG_PEEK | MSG_TRUNC);
       if (n >= 0 && static_cast<std::size_t>(n) <= max_message_size_) {
-        if (static_cast<std::size_t>(n) > buffer.size()) return std::unexpected(Errc(std::errc::no_buffer_space));
+        if (static_cast<std::size_t>(n) > buffer.size()) return std::unexpected(ERROR_INSUFFICIENT_BUFFER);
         n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
       } else if (n >= 0) {
         (void)::recv(fd_, nullptr, 0, MSG_DONTWAIT);
@@ -273,7 +283,7 @@ std::expected<std::size_t, std::error_code> MailslotServer::Read(std::span<std::
   }
 }
 
-std::expected<std::vector<std::byte>, std::error_code> MailslotServer::Read() {
+std::expected<std::vector<std::byte>, DWORD> MailslotServer::Read() {
   std::vector<std::byte> buffer(max_message_size_);
   auto n = Read(std::span<std::byte>(buffer));
   if (!n) return std::unexpected(n.error());
@@ -295,15 +305,15 @@ MailslotInfo MailslotServer::Info() const {
   return info;
 }
 
-std::error_code MailslotServer::close() {
-  if (fd_ < 0) return {};
+DWORD MailslotServer::close() {
+  if (fd_ < 0) return ERROR_SUCCESS;
   // The file goes while the socket still lives: until then it cannot be taken for a
   // killed owner's and replaced, so what is removed is this slot's own file. The
   // size file stays: it describes the name, and a writer finds no socket to reach
   // without an owner.
   if (!socket_file_.empty()) (void)::unlink(socket_file_.c_str());
   int r = ::close(std::exchange(fd_, -1));
-  return r == 0 ? std::error_code{} : Errno(errno);
+  return r == 0 ? ERROR_SUCCESS : Errno(errno);
 }
 
 // ---- client -------------------------------------------------------------------
@@ -325,8 +335,8 @@ MailslotClient& MailslotClient::operator=(MailslotClient&& other) noexcept {
 
 MailslotClient::~MailslotClient() { (void)close(); }
 
-std::expected<MailslotClient, std::error_code> MailslotClient::Open(std::string_view name) {
-  if (name.empty()) return std::unexpected(Errc(std::errc::invalid_argument));
+std::expected<MailslotClient, DWORD> MailslotClient::Open(std::string_view name) {
+  if (name.empty()) return std::unexpected(ERROR_INVALID_PARAMETER);
   const SlotPaths paths(name);
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(Errno(errno));
@@ -334,7 +344,6 @@ std::expected<MailslotClient, std::error_code> MailslotClient::Open(std::string_
   if (::connect(fd, addr.get(), addr.size()) != 0) {
     int e = errno;
     ::close(fd);
-    if (e == ECONNREFUSED || e == ENOENT) return std::unexpected(Errc(std::errc::no_such_file_or_directory));
     return std::unexpected(Errno(e));
   }
   MailslotClient client;
@@ -343,10 +352,10 @@ std::expected<MailslotClient, std::error_code> MailslotClient::Open(std::string_
   return client;
 }
 
-std::expected<std::size_t, std::error_code> MailslotClient::Write(std::span<const std::byte> message) {
-  if (fd_ < 0) return std::unexpected(Errc(std::errc::bad_file_descriptor));
+std::expected<std::size_t, DWORD> MailslotClient::Write(std::span<const std::byte> message) {
+  if (fd_ < 0) return std::unexpected(ERROR_INVALID_HANDLE);
   if (max_message_size_ && message.size() > *max_message_size_) {
-    return std::unexpected(Errc(std::errc::message_size));
+    return std::unexpected(ERROR_BAD_LENGTH);
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(write_timeout_ms_);
   for (;;) {
@@ -354,29 +363,27 @@ std::expected<std::size_t, std::error_code> MailslotClient::Write(std::span<cons
     // A message arrives whole or not at all: a send that took only part of it is
     // a failure, never a success with a short count.
     if (n >= 0 && static_cast<std::size_t>(n) == message.size()) return message.size();
-    if (n >= 0) return std::unexpected(Errc(std::errc::io_error));
+    if (n >= 0) return std::unexpected(ERROR_GEN_FAILURE);
     if (errno == EINTR) continue;
-    if (errno == ECONNREFUSED || errno == ENOTCONN) return std::unexpected(Errc(std::errc::no_such_file_or_directory));
     if (errno != EAGAIN && errno != EWOULDBLOCK) return std::unexpected(Errno(errno));
     int left = Remaining(deadline);
-    if (left == 0) return std::unexpected(Errc(std::errc::timed_out));
+    if (left == 0) return std::unexpected(ERROR_SEM_TIMEOUT);
     if (PollFor(fd_, POLLOUT, left) < 0) return std::unexpected(Errno(errno));
   }
 }
 
-std::expected<std::size_t, std::error_code> MailslotClient::Write(std::string_view message) {
+std::expected<std::size_t, DWORD> MailslotClient::Write(std::string_view message) {
   return Write(std::as_bytes(std::span<const char>(message.data(), message.size())));
 }
 
-std::error_code MailslotClient::close() {
-  if (fd_ < 0) return {};
-  int r = ::close(std::exchange(fd_, -1));
-  return r == 0 ? std::error_code{} : Errno(errno);
+DWORD MailslotClient::close() {
+  if (fd_ < 0) return ERROR_SUCCESS;
+  return ::close(std::exchange(fd_, -1)) == 0 ? ERROR_SUCCESS : Errno(errno);
 }
 
 // ---- Windows-shaped calls -------------------------------------------------------
 
-std::expected<MailslotServer, std::error_code> CreateMailslot(std::string_view name, std::uint32_t max_message_size,
+std::expected<MailslotServer, DWORD> CreateMailslot(std::string_view name, std::uint32_t max_message_size,
                                                               std::uint32_t read_timeout_ms) {
   return MailslotServer::Create(name, max_message_size, read_timeout_ms);
 }
@@ -398,22 +405,10 @@ bool SetMailslotInfo(MailslotServer& slot, std::uint32_t read_timeout) {
   return true;
 }
 
-std::uint32_t MailslotErrorCode(const std::error_code& error) {
-  if (!error) return ERROR_SUCCESS;
-  if (error == std::errc::timed_out || error == std::errc::resource_unavailable_try_again) return ERROR_SEM_TIMEOUT;
-  if (error == std::errc::no_such_file_or_directory) return ERROR_FILE_NOT_FOUND;
-  if (error == std::errc::address_in_use) return ERROR_ALREADY_EXISTS;
-  if (error == std::errc::no_buffer_space) return ERROR_INSUFFICIENT_BUFFER;
-  if (error == std::errc::message_size) return ERROR_BAD_LENGTH;
-  if (error == std::errc::bad_file_descriptor) return ERROR_INVALID_HANDLE;
-  if (error == std::errc::invalid_argument) return ERROR_INVALID_PARAMETER;
-  return ErrorFromErrno(error.value());
-}
-
 std::optional<MailslotClient> OpenMailslot(std::string_view name) {
   auto client = MailslotClient::Open(name);
   if (!client) {
-    SetLastError(MailslotErrorCode(client.error()));
+    SetLastError(client.error());
     return std::nullopt;
   }
   return std::move(*client);
@@ -423,7 +418,7 @@ bool WriteFile(MailslotClient& slot, const void* data, std::uint32_t size, std::
   if (bytes) *bytes = 0;
   auto n = slot.Write(std::span<const std::byte>(static_cast<const std::byte*>(data), size));
   if (!n) {
-    SetLastError(MailslotErrorCode(n.error()));
+    SetLastError(n.error());
     return false;
   }
   if (bytes) *bytes = static_cast<std::uint32_t>(*n);
@@ -434,7 +429,7 @@ bool ReadFile(MailslotServer& slot, void* buffer, std::uint32_t size, std::uint3
   if (bytes) *bytes = 0;
   auto n = slot.Read(std::span<std::byte>(static_cast<std::byte*>(buffer), size));
   if (!n) {
-    SetLastError(MailslotErrorCode(n.error()));
+    SetLastError(n.error());
     return false;
   }
   if (bytes) *bytes = static_cast<std::uint32_t>(*n);

@@ -14,13 +14,17 @@
 // (a symbolic link to the number) under the machine root, so that a writer refuses a message that is too big
 // instead of losing it; the reader discards anything larger as well.
 //
-// Errors are std::error_code values of the generic category:
-//   no_such_file_or_directory  no one owns the name (open or write)
-//   permission_denied          the root's slot folder is another user's
-//   address_in_use             CreateMailslot: the name is owned already
-//   timed_out                  a read or write time-out ran out
-//   message_size               a write larger than the slot's maximum
-//   resource_unavailable_try_again  a read with time-out 0 found nothing
+// Errors are the system's error numbers (last_error.h):
+//   ERROR_FILE_NOT_FOUND       no one owns the name (open or write)
+//   ERROR_ACCESS_DENIED        the root's slot folder is another user's
+//   ERROR_ALREADY_EXISTS       CreateMailslot: the name is owned already
+//   ERROR_SEM_TIMEOUT          a read or write time-out ran out, or a read with
+//                              time-out 0 found nothing
+//   ERROR_BAD_LENGTH           a write larger than the slot's maximum
+//   ERROR_INSUFFICIENT_BUFFER  a read buffer smaller than the waiting message
+//   ERROR_INVALID_HANDLE       a closed end
+//   ERROR_INVALID_PARAMETER    an empty name or a maximum above 64 KiB
+// and the number of any other failure of the system's calls (ErrorFromErrno).
 #pragma once
 
 #include <chrono>
@@ -31,8 +35,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
+
+#include "platform/kernel/last_error.h"
 
 namespace platform {
 
@@ -60,7 +65,7 @@ class MailslotServer {
 
   // Creates the slot. max_message_size 0 means "any size up to 64 KiB";
   // read_timeout_ms 0 makes reads return at once, MAILSLOT_WAIT_FOREVER waits.
-  [[nodiscard]] static std::expected<MailslotServer, std::error_code> Create(
+  [[nodiscard]] static std::expected<MailslotServer, DWORD> Create(
       std::string_view name, std::uint32_t max_message_size, std::uint32_t read_timeout_ms);
 
   bool is_open() const { return fd_ >= 0; }
@@ -70,17 +75,18 @@ class MailslotServer {
   int native_handle() const { return fd_; }
 
   // Reads one whole message into buffer; returns its size. A buffer smaller than
-  // the waiting message fails with no_buffer_space and leaves the message queued.
-  [[nodiscard]] std::expected<std::size_t, std::error_code> Read(std::span<std::byte> buffer);
+  // the waiting message fails with ERROR_INSUFFICIENT_BUFFER and leaves the message
+  // queued.
+  [[nodiscard]] std::expected<std::size_t, DWORD> Read(std::span<std::byte> buffer);
   // Reads one message into a new vector.
-  [[nodiscard]] std::expected<std::vector<std::byte>, std::error_code> Read();
+  [[nodiscard]] std::expected<std::vector<std::byte>, DWORD> Read();
 
   [[nodiscard]] MailslotInfo Info() const;
   void SetReadTimeout(std::uint32_t read_timeout_ms) { read_timeout_ms_ = read_timeout_ms; }
   std::uint32_t read_timeout_ms() const { return read_timeout_ms_; }
 
   // Removes the name; later writes fail. Reports a failing close.
-  [[nodiscard]] std::error_code close();
+  [[nodiscard]] DWORD close();
 
  private:
   int fd_ = -1;
@@ -100,18 +106,18 @@ class MailslotClient {
   MailslotClient& operator=(const MailslotClient&) = delete;
   ~MailslotClient();
 
-  // Opens an owned slot for writing; fails with no_such_file_or_directory otherwise.
-  [[nodiscard]] static std::expected<MailslotClient, std::error_code> Open(std::string_view name);
+  // Opens an owned slot for writing; fails with ERROR_FILE_NOT_FOUND otherwise.
+  [[nodiscard]] static std::expected<MailslotClient, DWORD> Open(std::string_view name);
 
   bool is_open() const { return fd_ >= 0; }
 
   // Writes one whole message. While the reader's queue is full the write waits up
-  // to the write time-out (0 = fail at once) and then fails with timed_out.
-  [[nodiscard]] std::expected<std::size_t, std::error_code> Write(std::span<const std::byte> message);
-  [[nodiscard]] std::expected<std::size_t, std::error_code> Write(std::string_view message);
+  // to the write time-out (0 = fail at once) and then fails with ERROR_SEM_TIMEOUT.
+  [[nodiscard]] std::expected<std::size_t, DWORD> Write(std::span<const std::byte> message);
+  [[nodiscard]] std::expected<std::size_t, DWORD> Write(std::string_view message);
   void SetWriteTimeout(std::uint32_t write_timeout_ms) { write_timeout_ms_ = write_timeout_ms; }
 
-  [[nodiscard]] std::error_code close();
+  [[nodiscard]] DWORD close();
 
  private:
   int fd_ = -1;
@@ -121,23 +127,18 @@ class MailslotClient {
 
 // The Windows-shaped calls, for code that follows the original's structure. Handles
 // are owned objects here; "INVALID_HANDLE_VALUE" becomes an error value.
-[[nodiscard]] std::expected<MailslotServer, std::error_code> CreateMailslot(
+[[nodiscard]] std::expected<MailslotServer, DWORD> CreateMailslot(
     std::string_view name, std::uint32_t max_message_size, std::uint32_t read_timeout_ms);
 [[nodiscard]] bool GetMailslotInfo(const MailslotServer& slot, std::uint32_t* max_message_size,
                                    std::uint32_t* next_size, std::uint32_t* message_count,
                                    std::uint32_t* read_timeout);
 [[nodiscard]] bool SetMailslotInfo(MailslotServer& slot, std::uint32_t read_timeout);
 
-// The Windows error number for a mailslot error: ERROR_SEM_TIMEOUT for a time-out
-// (and for an empty read with time-out 0), ERROR_FILE_NOT_FOUND when no one owns the
-// name, ERROR_ALREADY_EXISTS, ERROR_INSUFFICIENT_BUFFER, ERROR_BAD_LENGTH for a
-// message above the slot's maximum; others from errno.
-std::uint32_t MailslotErrorCode(const std::error_code& error);
 // CreateFile(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING) on a slot; on
 // failure nullopt and the thread's last error set.
 [[nodiscard]] std::optional<MailslotClient> OpenMailslot(std::string_view name);
 // WriteFile and ReadFile on slots: true when a whole message went or came, with its
-// size in *bytes; false with the thread's last error set (MailslotErrorCode).
+// size in *bytes; false with the thread's last error set.
 [[nodiscard]] bool WriteFile(MailslotClient& slot, const void* data, std::uint32_t size, std::uint32_t* bytes,
                              void* overlapped = nullptr);
 [[nodiscard]] bool ReadFile(MailslotServer& slot, void* buffer, std::uint32_t size, std::uint32_t* bytes,

@@ -183,7 +183,7 @@ ValueMap ReadValues(const fs::path& dir) {
   return values;
 }
 
-std::error_code WriteValues(const fs::path& dir, const ValueMap& values) {
+DWORD WriteValues(const fs::path& dir, const ValueMap& values) {
   fs::path tmp = dir / (std::string(kValuesFile) + ".tmp" + std::to_string(::getpid()));
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -200,12 +200,12 @@ std::error_code WriteValues(const fs::path& dir, const ValueMap& values) {
     if (!out) {
       std::error_code ec;
       fs::remove(tmp, ec);
-      return std::make_error_code(std::errc::io_error);
+      return ERROR_WRITE_FAULT;
     }
   }
   std::error_code ec;
   fs::rename(tmp, dir / kValuesFile, ec);
-  return ec;
+  return ec ? ERROR_WRITE_FAULT : ERROR_SUCCESS;
 }
 
 RegistryValue StringValue(std::string_view text) {
@@ -258,13 +258,6 @@ std::string Join(const std::string& base, const char* sub) {
   return base + "\\" + sub;
 }
 
-LONG ToLong(const std::error_code& ec) {
-  if (!ec) return reg::ERROR_SUCCESS;
-  if (ec == std::errc::no_such_file_or_directory) return reg::ERROR_FILE_NOT_FOUND;
-  if (ec == std::errc::directory_not_empty) return reg::ERROR_KEY_HAS_CHILDREN;
-  if (ec == std::errc::invalid_argument) return reg::ERROR_INVALID_PARAMETER;
-  return reg::ERROR_WRITE_FAULT;
-}
 
 }  // namespace
 
@@ -275,34 +268,34 @@ bool KeyExists(std::string_view path) {
   return KeyFolder(path, false).has_value();
 }
 
-std::expected<bool, std::error_code> CreateKey(std::string_view path) {
+std::expected<bool, DWORD> CreateKey(std::string_view path) {
   RegistryLock lock;
   bool created = false;
-  if (!KeyFolder(path, true, &created)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  if (!KeyFolder(path, true, &created)) return std::unexpected(ERROR_INVALID_PARAMETER);
   return created;
 }
 
-std::error_code DeleteKey(std::string_view path) {
+DWORD DeleteKey(std::string_view path) {
   RegistryLock lock;
-  if (SplitPath(path).size() < 2) return std::make_error_code(std::errc::invalid_argument);
+  if (SplitPath(path).size() < 2) return ERROR_INVALID_PARAMETER;
   auto dir = KeyFolder(path, false);
-  if (!dir) return std::make_error_code(std::errc::no_such_file_or_directory);
+  if (!dir) return ERROR_FILE_NOT_FOUND;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(*dir, ec)) {
-    if (entry.is_directory(ec)) return std::make_error_code(std::errc::directory_not_empty);
+    if (entry.is_directory(ec)) return ERROR_KEY_HAS_CHILDREN;
   }
   fs::remove_all(*dir, ec);
-  return ec;
+  return ec ? ERROR_WRITE_FAULT : ERROR_SUCCESS;
 }
 
-std::error_code DeleteTree(std::string_view path) {
+DWORD DeleteTree(std::string_view path) {
   RegistryLock lock;
-  if (SplitPath(path).size() < 2) return std::make_error_code(std::errc::invalid_argument);
+  if (SplitPath(path).size() < 2) return ERROR_INVALID_PARAMETER;
   auto dir = KeyFolder(path, false);
-  if (!dir) return std::make_error_code(std::errc::no_such_file_or_directory);
+  if (!dir) return ERROR_FILE_NOT_FOUND;
   std::error_code ec;
   fs::remove_all(*dir, ec);
-  return ec;
+  return ec ? ERROR_WRITE_FAULT : ERROR_SUCCESS;
 }
 
 std::optional<RegistryValue> GetValue(std::string_view path, std::string_view name) {
@@ -315,10 +308,10 @@ std::optional<RegistryValue> GetValue(std::string_view path, std::string_view na
   return std::nullopt;
 }
 
-std::error_code SetValue(std::string_view path, std::string_view name, const RegistryValue& value) {
+DWORD SetValue(std::string_view path, std::string_view name, const RegistryValue& value) {
   RegistryLock lock;
   auto dir = KeyFolder(path, false);
-  if (!dir) return std::make_error_code(std::errc::no_such_file_or_directory);
+  if (!dir) return ERROR_FILE_NOT_FOUND;
   ValueMap values = ReadValues(*dir);
   auto it = std::find_if(values.begin(), values.end(), [&](const auto& p) { return SameName(p.first, name); });
   if (it != values.end()) {
@@ -329,13 +322,13 @@ std::error_code SetValue(std::string_view path, std::string_view name, const Reg
   return WriteValues(*dir, values);
 }
 
-std::error_code DeleteValue(std::string_view path, std::string_view name) {
+DWORD DeleteValue(std::string_view path, std::string_view name) {
   RegistryLock lock;
   auto dir = KeyFolder(path, false);
-  if (!dir) return std::make_error_code(std::errc::no_such_file_or_directory);
+  if (!dir) return ERROR_FILE_NOT_FOUND;
   ValueMap values = ReadValues(*dir);
   auto it = std::find_if(values.begin(), values.end(), [&](const auto& p) { return SameName(p.first, name); });
-  if (it == values.end()) return std::make_error_code(std::errc::no_such_file_or_directory);
+  if (it == values.end()) return ERROR_FILE_NOT_FOUND;
   values.erase(it);
   return WriteValues(*dir, values);
 }
@@ -348,7 +341,7 @@ std::optional<std::string> GetString(std::string_view path, std::string_view nam
   return text;
 }
 
-std::error_code SetString(std::string_view path, std::string_view name, std::string_view text) {
+DWORD SetString(std::string_view path, std::string_view name, std::string_view text) {
   return SetValue(path, name, StringValue(text));
 }
 
@@ -397,7 +390,7 @@ LONG RegCreateKeyExA(HKEY key, const char* sub_key, DWORD, char*, DWORD, REGSAM,
   if (!base) return reg::ERROR_INVALID_HANDLE;
   std::string path = Join(*base, sub_key);
   auto created = registry::CreateKey(path);
-  if (!created) return ToLong(created.error());
+  if (!created) return static_cast<LONG>(created.error());
   if (disposition) *disposition = *created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   *result = NewHandle(path);
   return reg::ERROR_SUCCESS;
@@ -445,7 +438,7 @@ LONG RegSetValueExA(HKEY key, const char* value_name, DWORD, DWORD type, const B
   if ((type == REG_SZ || type == REG_EXPAND_SZ) && (value.data.empty() || value.data.back() != 0)) {
     value.data.push_back(0);
   }
-  return ToLong(registry::SetValue(*path, value_name ? value_name : "", value));
+  return static_cast<LONG>(registry::SetValue(*path, value_name ? value_name : "", value));
 }
 
 LONG RegSetValueA(HKEY key, const char* sub_key, DWORD type, const char* data, DWORD) {
@@ -453,8 +446,8 @@ LONG RegSetValueA(HKEY key, const char* sub_key, DWORD type, const char* data, D
   auto base = HandlePath(key);
   if (!base) return reg::ERROR_INVALID_HANDLE;
   std::string path = Join(*base, sub_key);
-  if (auto created = registry::CreateKey(path); !created) return ToLong(created.error());
-  return ToLong(registry::SetString(path, "", data));
+  if (auto created = registry::CreateKey(path); !created) return static_cast<LONG>(created.error());
+  return static_cast<LONG>(registry::SetString(path, "", data));
 }
 
 LONG RegQueryValueA(HKEY key, const char* sub_key, char* data, LONG* size) {
@@ -480,13 +473,13 @@ LONG RegDeleteKeyA(HKEY key, const char* sub_key) {
   auto base = HandlePath(key);
   if (!base) return reg::ERROR_INVALID_HANDLE;
   if (sub_key == nullptr || *sub_key == '\0') return reg::ERROR_INVALID_PARAMETER;
-  return ToLong(registry::DeleteKey(Join(*base, sub_key)));
+  return static_cast<LONG>(registry::DeleteKey(Join(*base, sub_key)));
 }
 
 LONG RegDeleteValueA(HKEY key, const char* value_name) {
   auto path = HandlePath(key);
   if (!path) return reg::ERROR_INVALID_HANDLE;
-  return ToLong(registry::DeleteValue(*path, value_name ? value_name : ""));
+  return static_cast<LONG>(registry::DeleteValue(*path, value_name ? value_name : ""));
 }
 
 LONG RegEnumKeyA(HKEY key, DWORD index, char* name, DWORD name_size) {

@@ -18,7 +18,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "platform/kernel/last_error.h"
@@ -74,25 +73,30 @@ struct RegistryValue {
 };
 
 // The C++ interface below the Windows-shaped calls. `path` is a full key path whose
-// first name is a root ("HKEY_CLASSES_ROOT\\CLSID\\{...}").
+// first name is a root ("HKEY_CLASSES_ROOT\\CLSID\\{...}"). Failures are the
+// Reg* calls' error numbers: ERROR_FILE_NOT_FOUND (no such key or value),
+// ERROR_INVALID_PARAMETER (a path that names no key below a root),
+// ERROR_KEY_HAS_CHILDREN, ERROR_WRITE_FAULT (the files could not be written); a call
+// with nothing else to return returns ERROR_SUCCESS or one of them.
 namespace registry {
 
 [[nodiscard]] bool KeyExists(std::string_view path);
 // Creates the key and its missing parents; true when it was new.
-[[nodiscard]] std::expected<bool, std::error_code> CreateKey(std::string_view path);
+[[nodiscard]] std::expected<bool, DWORD> CreateKey(std::string_view path);
 // Deletes a key without sub-keys (a key with sub-keys fails: delete leaves first).
-[[nodiscard]] std::error_code DeleteKey(std::string_view path);
+[[nodiscard]] DWORD DeleteKey(std::string_view path);
 // Deletes a key and everything below it.
-[[nodiscard]] std::error_code DeleteTree(std::string_view path);
+[[nodiscard]] DWORD DeleteTree(std::string_view path);
 
 // name "" is the key's default value.
 [[nodiscard]] std::optional<RegistryValue> GetValue(std::string_view path, std::string_view name);
-[[nodiscard]] std::error_code SetValue(std::string_view path, std::string_view name, const RegistryValue& value);
-[[nodiscard]] std::error_code DeleteValue(std::string_view path, std::string_view name);
+[[nodiscard]] DWORD SetValue(std::string_view path, std::string_view name,
+                                                 const RegistryValue& value);
+[[nodiscard]] DWORD DeleteValue(std::string_view path, std::string_view name);
 
 // Convenience for string values (REG_SZ without its terminating zero).
 [[nodiscard]] std::optional<std::string> GetString(std::string_view path, std::string_view name);
-[[nodiscard]] std::error_code SetString(std::string_view path, std::string_view name, std::string_view text);
+[[nodiscard]] DWORD SetString(std::string_view path, std::string_view name, std::string_view text);
 
 [[nodiscard]] std::vector<std::string> SubKeys(std::string_view path);
 [[nodiscard]] std::vector<std::string> ValueNames(std::string_view path);

@@ -10,6 +10,7 @@
 #include "channels/async_slot.h"
 #include "channels/file_layer.h"
 #include "channels/line_checks.h"
+#include "channels/line_file.h"
 #include "channels/scchan.h"
 #include "common/named_mutex.h"
 #include "config/device_map.h"
@@ -152,6 +153,43 @@ TEST_F(LinesTest, OperatingSystemFileLayerRoundTrip) {
   EXPECT_STREQ(buf, "abcd");
   EXPECT_EQ(LineFileClose(0, h), 0);
   EXPECT_LT(LineFileClose(0, h), 0);  // closed already
+}
+
+TEST_F(LinesTest, OwnedLineFileClosesUnlessReleased) {
+  testing_support::TempDir dir;
+  const std::string path = (dir.path() / "b.vox").string();
+  SetDxApi("Undefined", 0);  // UseOsFiles 1
+  long closedByScope = -1;
+  {
+    auto created = LineFile::Create(0, path, kFileReadWrite);
+    ASSERT_TRUE(created.has_value());
+    LineFile moved = std::move(*created);
+    EXPECT_LT(created->handle(), 0);
+    closedByScope = moved.handle();
+    EXPECT_EQ(LineFileWrite(0, closedByScope, "abcd", 4), 4);
+    EXPECT_EQ(moved.Seek(0, kSeekCur), 4);
+  }
+  EXPECT_LT(LineFileClose(0, closedByScope), 0);  // the scope closed it
+
+  auto opened = LineFile::Open(0, path, kFileRead);
+  ASSERT_TRUE(opened.has_value());
+  const long released = opened->Release();
+  opened = LineFile::Open(0, path, kFileRead);  // the old object held nothing to close
+  EXPECT_EQ(LineFileClose(0, released), 0);
+  EXPECT_EQ(opened->Close(), 0);
+  EXPECT_EQ(opened->Close(), 0);  // once only
+}
+
+TEST_F(LinesTest, FailedLineFileOpenIsReportedWithTheFileErrorText) {
+  testing_support::TempDir dir;
+  const std::string path = (dir.path() / "missing.vox").string();
+  SetDxApi("Undefined", 0);
+  EXPECT_EQ(LineFile::Open(0, path, kFileRead).error(), 2);
+  const auto opened = OpenLineFileOrReport(&owner_, 0, path, kFileRead);
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error(), 20023);
+  ASSERT_EQ(owner_.errors.size(), 1u);
+  EXPECT_EQ(owner_.errors[0].second, "FileName=\"" + path + "\" OPEN error 2 File not found");
 }
 
 // Wave-output devices named after board channels, as a telephony provider adds them.

@@ -30,9 +30,9 @@ std::string Text(const std::vector<std::byte>& bytes) {
 
 TEST(Mailslot, WholeMessagesUpToTheMaximum) {
   auto slot = platform::CreateMailslot("\\\\.\\mailslot\\Quorvel\\Async\\Line001", 1036, 0);
-  ASSERT_TRUE(slot) << slot.error().message();
+  ASSERT_TRUE(slot) << slot.error();
   auto writer = MailslotClient::Open("\\\\.\\mailslot\\Quorvel\\Async\\Line001");
-  ASSERT_TRUE(writer) << writer.error().message();
+  ASSERT_TRUE(writer) << writer.error();
 
   struct Case {
     std::size_t size;
@@ -46,10 +46,10 @@ TEST(Mailslot, WholeMessagesUpToTheMaximum) {
     auto written = writer->Write(message);
     if (!c.accepted) {
       ASSERT_FALSE(written);
-      EXPECT_EQ(written.error(), std::errc::message_size);
+      EXPECT_EQ(written.error(), platform::ERROR_BAD_LENGTH);
       continue;
     }
-    ASSERT_TRUE(written) << written.error().message();
+    ASSERT_TRUE(written) << written.error();
     EXPECT_EQ(*written, c.size);
     std::uint32_t max = 0, next = 0, count = 0, timeout = 7;
     ASSERT_TRUE(platform::GetMailslotInfo(*slot, &max, &next, &count, &timeout));
@@ -58,7 +58,7 @@ TEST(Mailslot, WholeMessagesUpToTheMaximum) {
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(timeout, 0u);
     auto read = slot->Read();
-    ASSERT_TRUE(read) << read.error().message();
+    ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(Text(*read), message);
   }
   // A buffer too small for the waiting message leaves it queued.
@@ -66,7 +66,7 @@ TEST(Mailslot, WholeMessagesUpToTheMaximum) {
   std::byte small[10];
   auto too_small = slot->Read(small);
   ASSERT_FALSE(too_small);
-  EXPECT_EQ(too_small.error(), std::errc::no_buffer_space);
+  EXPECT_EQ(too_small.error(), platform::ERROR_INSUFFICIENT_BUFFER);
   auto whole = slot->Read();
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->size(), 100u);
@@ -77,7 +77,7 @@ TEST(Mailslot, ReadTimeOuts) {
   ASSERT_TRUE(slot);
   auto empty = slot->Read();
   ASSERT_FALSE(empty);
-  EXPECT_EQ(empty.error(), std::errc::resource_unavailable_try_again);
+  EXPECT_EQ(empty.error(), platform::ERROR_SEM_TIMEOUT);
   std::uint32_t next = 0;
   ASSERT_TRUE(platform::GetMailslotInfo(*slot, nullptr, &next, nullptr, nullptr));
   EXPECT_EQ(next, platform::MAILSLOT_NO_MESSAGE);
@@ -86,27 +86,27 @@ TEST(Mailslot, ReadTimeOuts) {
   auto start = std::chrono::steady_clock::now();
   auto timed = slot->Read();
   ASSERT_FALSE(timed);
-  EXPECT_EQ(timed.error(), std::errc::timed_out);
+  EXPECT_EQ(timed.error(), platform::ERROR_SEM_TIMEOUT);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
 }
 
 TEST(Mailslot, NamesAreOwnedOnce) {
   auto missing = MailslotClient::Open("nobody");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(missing.error(), platform::ERROR_FILE_NOT_FOUND);
 
   auto slot = MailslotServer::Create("owned", 64, 0);
   ASSERT_TRUE(slot);
   auto twice = MailslotServer::Create("owned", 64, 0);
   ASSERT_FALSE(twice);
-  EXPECT_EQ(twice.error(), std::errc::address_in_use);
+  EXPECT_EQ(twice.error(), platform::ERROR_ALREADY_EXISTS);
 
   auto writer = MailslotClient::Open("owned");
   ASSERT_TRUE(writer);
   EXPECT_FALSE(slot->close());
   auto after = writer->Write("late");
   ASSERT_FALSE(after);
-  EXPECT_EQ(after.error(), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(after.error(), platform::ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(MailslotServer::Create("owned", 64, 0));
 }
 
@@ -125,7 +125,7 @@ TEST(Mailslot, ANameMadeAgainTakesItsNewOwnersSize) {
     ASSERT_TRUE(writer);
     ASSERT_TRUE(writer->Write(std::string(owner.fits, 'x')));
     if (owner.refused != 0) {
-      EXPECT_EQ(writer->Write(std::string(owner.refused, 'x')).error(), std::errc::message_size);
+      EXPECT_EQ(writer->Write(std::string(owner.refused, 'x')).error(), platform::ERROR_BAD_LENGTH);
     }
     auto got = slot->Read();
     ASSERT_TRUE(got);
@@ -141,7 +141,7 @@ TEST(Mailslot, FullReaderMakesTheWriteTimeOut) {
   ASSERT_TRUE(writer);
   writer->SetWriteTimeout(20);
   std::string message(1036, 'm');
-  std::error_code last;
+  platform::DWORD last = platform::ERROR_SUCCESS;
   int written = 0;
   for (int i = 0; i < 100000 && !last; ++i) {
     auto r = writer->Write(message);
@@ -151,7 +151,7 @@ TEST(Mailslot, FullReaderMakesTheWriteTimeOut) {
       last = r.error();
     }
   }
-  EXPECT_EQ(last, std::errc::timed_out);
+  EXPECT_EQ(last, platform::ERROR_SEM_TIMEOUT);
   EXPECT_GT(written, 0);
   // Draining one message makes room again.
   ASSERT_TRUE(slot->Read());
@@ -208,10 +208,10 @@ TEST(Mailslot, KilledOwnerLeavesNothingStale) {
   EXPECT_FALSE(writer->Write("after death"));
   EXPECT_FALSE(MailslotClient::Open("killed-owner"));
   auto reborn = MailslotServer::Create("killed-owner", 100, 0);
-  ASSERT_TRUE(reborn) << reborn.error().message();
+  ASSERT_TRUE(reborn) << reborn.error();
   auto fresh = MailslotClient::Open("killed-owner");
   ASSERT_TRUE(fresh);
-  EXPECT_EQ(fresh->Write(std::string(101, 'x')).error(), std::errc::message_size);
+  EXPECT_EQ(fresh->Write(std::string(101, 'x')).error(), platform::ERROR_BAD_LENGTH);
   ASSERT_TRUE(fresh->Write("new owner"));
   auto got = reborn->Read();
   ASSERT_TRUE(got);
@@ -232,9 +232,9 @@ ssize_t PlannedSend(int fd, const void* buffer, size_t count, int flags) {
 
 TEST(Mailslot, ASendThatFailsPartWayIsAFailureAndTheNextMessageArrivesWhole) {
   auto slot = platform::CreateMailslot("\\\\.\\mailslot\\Quorvel\\Async\\Line009", 1036, 0);
-  ASSERT_TRUE(slot) << slot.error().message();
+  ASSERT_TRUE(slot) << slot.error();
   auto writer = MailslotClient::Open("\\\\.\\mailslot\\Quorvel\\Async\\Line009");
-  ASSERT_TRUE(writer) << writer.error().message();
+  ASSERT_TRUE(writer) << writer.error();
   platform::SystemCalls calls = platform::RealSystemCalls();
   calls.send = &PlannedSend;
   const std::string message = "<request for line 9>";
@@ -242,12 +242,12 @@ TEST(Mailslot, ASendThatFailsPartWayIsAFailureAndTheNextMessageArrivesWhole) {
   struct Case {
     const char* what;
     std::vector<long> plan;
-    std::optional<std::errc> error;  // nullopt: the message goes, once
+    std::optional<platform::DWORD> error;  // nullopt: the message goes, once
   };
   const Case cases[] = {
-      {"half the message taken", {10}, std::errc::io_error},
-      {"nothing taken", {0}, std::errc::io_error},
-      {"no buffer space", {-ENOBUFS}, std::errc::no_buffer_space},
+      {"half the message taken", {10}, platform::ERROR_GEN_FAILURE},
+      {"nothing taken", {0}, platform::ERROR_GEN_FAILURE},
+      {"no buffer space", {-ENOBUFS}, platform::ERROR_INSUFFICIENT_BUFFER},
       {"interrupted, then sent", {-EINTR}, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -260,7 +260,7 @@ TEST(Mailslot, ASendThatFailsPartWayIsAFailureAndTheNextMessageArrivesWhole) {
         ASSERT_FALSE(written);
         EXPECT_EQ(written.error(), *c.error);
       } else {
-        ASSERT_TRUE(written) << written.error().message();
+        ASSERT_TRUE(written) << written.error();
         EXPECT_EQ(*written, message.size());
       }
     }
@@ -298,7 +298,7 @@ TEST(Mailslot, DroppedMessagesDoNotRestartTheReadTimeOut) {
   const long sentByThen = sent.load();
   flood.join();
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.error(), std::errc::timed_out);
+  EXPECT_EQ(read.error(), platform::ERROR_SEM_TIMEOUT);
   EXPECT_GT(sentByThen, 0);
   EXPECT_LT(sentByThen, kCap);
 }
@@ -319,7 +319,7 @@ TEST(Mailslot, AnotherUsersProcessCannotReachASlot) {
   EXPECT_EQ(testing_support::WaitChild(child), 0);
   auto read = slot->Read();
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.error(), std::errc::resource_unavailable_try_again);
+  EXPECT_EQ(read.error(), platform::ERROR_SEM_TIMEOUT);
   // The name the child tried to take is still free for the user.
   EXPECT_TRUE(MailslotServer::Create("squatted", 64, 0));
 }

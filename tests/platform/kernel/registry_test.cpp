@@ -92,7 +92,7 @@ TEST(Registry, DeletingKeysLeavesFirst) {
 TEST(Registry, OddNamesRoundTrip) {
   const std::string key = "HKEY_LOCAL_MACHINE\\Software\\a/b%c\\.values";
   ASSERT_TRUE(registry::CreateKey(key));
-  ASSERT_FALSE(registry::SetString(key, "tab\there\nnewline", "value with\ttab"));
+  ASSERT_EQ(registry::SetString(key, "tab\there\nnewline", "value with\ttab"), ERROR_SUCCESS);
   EXPECT_EQ(registry::GetString(key, "TAB\tHERE\nNEWLINE"), "value with\ttab");
   EXPECT_EQ(registry::SubKeys("HKLM\\Software\\a/b%c"), std::vector<std::string>{".values"});
   EXPECT_EQ(registry::ValueNames(key), std::vector<std::string>{"tab\there\nnewline"});
@@ -105,7 +105,7 @@ QRVLX_CHILD(registry_reader) {
 
 TEST(Registry, OtherProcessesSeeTheValues) {
   ASSERT_TRUE(registry::CreateKey("HKEY_LOCAL_MACHINE\\Software\\Korrin\\Quorvel"));
-  ASSERT_FALSE(registry::SetString("HKEY_LOCAL_MACHINE\\Software\\Korrin\\Quorvel", "Version", "5.2"));
+  ASSERT_EQ(registry::SetString("HKEY_LOCAL_MACHINE\\Software\\Korrin\\Quorvel", "Version", "5.2"), ERROR_SUCCESS);
   EXPECT_EQ(testing_support::WaitChild(testing_support::SpawnChild("registry_reader")), 0);
 }
 
