@@ -87,7 +87,7 @@ bool Entry(std::string_view line, std::string_view& key, std::string_view& value
   std::size_t eq = text.find('=');
   if (eq == std::string_view::npos) {
     key = text;
-    value = {};
+    value = text.substr(text.size());  // empty, and still a view of the text
   } else {
     key = Trim(text.substr(0, eq));
     value = Unquote(Trim(text.substr(eq + 1)));
@@ -96,7 +96,7 @@ bool Entry(std::string_view line, std::string_view& key, std::string_view& value
 }
 
 const ProfileSection* FindSection(const ParsedProfile& profile, const char* name) {
-  for (const ProfileSection& section : profile) {
+  for (const ProfileSection& section : profile.sections) {
     if (section.name == name) return &section;  // the first of duplicate sections
   }
   return nullptr;
@@ -112,8 +112,8 @@ DWORD CopyValue(std::string_view value, char* out, DWORD size) {
 
 // A "key=value" line of a section as a list item, written without building it.
 struct SectionLine {
-  const std::string& key;
-  const std::string& value;
+  std::string_view key;
+  std::string_view value;
   std::size_t size() const { return key.size() + 1 + value.size(); }
 };
 
@@ -283,14 +283,16 @@ bool EditInMemory(const char* file, const char* section, const char* key, const 
 // stands, and a look-up by key finds the first of identical keys.
 ParsedProfile ParseProfile(std::string_view text) {
   ParsedProfile profile;
+  profile.text = std::make_unique<const std::string>(text);
+  std::vector<ProfileSection>& sections = profile.sections;
   std::string_view name;
   std::string_view key;
   std::string_view value;
-  ForEachLine(text, [&](std::string_view line) {
+  ForEachLine(*profile.text, [&](std::string_view line) {
     if (SectionName(line, name)) {
-      profile.push_back({std::string(name), {}});
-    } else if (!profile.empty() && Entry(line, key, value)) {
-      profile.back().entries.emplace_back(key, value);
+      sections.push_back({name, {}});
+    } else if (!sections.empty() && Entry(line, key, value)) {
+      sections.back().entries.emplace_back(key, value);
     }
   });
   return profile;
@@ -328,8 +330,8 @@ DWORD LookUpProfileString(const ParsedProfile& profile, const char* section, con
                           const char* default_value, char* out, DWORD size) {
   if (section == nullptr) {
     std::vector<std::string_view> names;
-    names.reserve(profile.size());
-    for (const ProfileSection& s : profile) names.push_back(s.name);
+    names.reserve(profile.sections.size());
+    for (const ProfileSection& s : profile.sections) names.push_back(s.name);
     return CopyList(names, out, size);
   }
   const ProfileSection* found = FindSection(profile, section);
