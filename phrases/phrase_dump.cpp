@@ -71,6 +71,7 @@ std::string DumpPhraseText(std::string_view title, const PhraseList& list) {
 
 std::string ElementListText(const PhraseList& list) {
   std::string out;
+  out.reserve(list.size() * 8);  // "D.123 " fits most items
   for (const PhraseElement& el : list) {
     if (el.kind != kElPrompt && el.kind != kElFile) continue;
     if (!out.empty()) out += ' ';
