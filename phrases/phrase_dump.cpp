@@ -1,20 +1,62 @@
 // Text form of an element list for the log.
 #include "phrases/phrase_dump.h"
 
+#include <charconv>
+
 #include "phrases/ipf_format.h"
 #include "phrases/phrase_log.h"
 #include "phrases/sprintf.h"
 
 namespace qrvlx {
+namespace {
+
+// The appends below give what "%s", "%c" and "%d" give: a text up to its first NUL,
+// a character as it is, a number in decimal.
+void AppendText(std::string& out, const std::string& text) { out += text.c_str(); }
+
+void AppendNumber(std::string& out, int number) {
+  char digits[16];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// "c.n": a prompt's file identifier and number.
+void AppendPrompt(std::string& out, const PhraseElement& el) {
+  out += el.ipf;
+  out += '.';
+  AppendNumber(out, el.prompt);
+}
+
+void AppendElement(std::string& out, const PhraseElement& el) {
+  switch (el.kind) {
+    case kElFile:
+      AppendText(out, el.name);
+      out += ',';
+      out += VoxTypeName(el.voxType);
+      return;
+    case kElPrompt:
+      out += "IPF";
+      AppendPrompt(out, el);
+      return;
+    case kElTyped:
+      AppendText(out, el.name);
+      out += '=';
+      AppendText(out, el.value);
+      return;
+    case 0: out += "[Eltype=NONE]"; return;
+    default:
+      out += "?ElType=";
+      AppendNumber(out, el.kind);
+      out += '?';
+      return;
+  }
+}
+
+}  // namespace
 
 std::string DumpElement(const PhraseElement& el) {
-  switch (el.kind) {
-    case kElFile: return Sprintf("%s,%s", el.name.c_str(), VoxTypeName(el.voxType));
-    case kElPrompt: return Sprintf("IPF%c.%d", el.ipf, el.prompt);
-    case kElTyped: return Sprintf("%s=%s", el.name.c_str(), el.value.c_str());
-    case 0: return "[Eltype=NONE]";
-    default: return Sprintf("?ElType=%d?", el.kind);
-  }
+  std::string out;
+  AppendElement(out, el);
+  return out;
 }
 
 std::string DumpPhraseText(std::string_view title, const PhraseList& list) {
@@ -22,21 +64,27 @@ std::string DumpPhraseText(std::string_view title, const PhraseList& list) {
   if (list.empty()) return out + "El=NULL\n";
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i) out += ';';
-    out += DumpElement(list[i]);
+    AppendElement(out, list[i]);
   }
   return out + "\n";
 }
 
 std::string ElementListText(const PhraseList& list) {
   std::string out;
+  out.reserve(list.size() * 8);  // "D.123 " fits most items
   for (const PhraseElement& el : list) {
-    std::string item;
-    if (el.kind == kElPrompt) item = Sprintf("%c.%d", el.ipf, el.prompt);
-    else if (el.kind == kElFile && el.voxType == kVoxUseProp) item = el.name + ",UseProp";
-    else if (el.kind == kElFile) item = Sprintf("%s,%d", el.name.c_str(), el.voxType);
-    else continue;
+    if (el.kind != kElPrompt && el.kind != kElFile) continue;
     if (!out.empty()) out += ' ';
-    out += item;
+    if (el.kind == kElPrompt) {
+      AppendPrompt(out, el);
+    } else if (el.voxType == kVoxUseProp) {
+      out += el.name;
+      out += ",UseProp";
+    } else {
+      AppendText(out, el.name);
+      out += ',';
+      AppendNumber(out, el.voxType);
+    }
   }
   return out;
 }

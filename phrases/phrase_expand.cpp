@@ -3,6 +3,7 @@
 #include "phrases/phrase_expand.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 
 #include "phrases/phrase_log.h"
@@ -31,12 +32,14 @@ class PromptText {
  public:
   void Add(char file, int number) {
     if (overflow_) return;
-    std::string id = Sprintf("%c.%d", file, number);
-    if (text_.size() + id.size() + 2 > kMaxTypedText) {
+    char id[16] = {file, '.'};
+    const char* end = std::to_chars(id + 2, id + sizeof id, number).ptr;
+    const std::size_t size = std::size_t(end - id);
+    if (text_.size() + size + 2 > kMaxTypedText) {
       overflow_ = true;
       return;
     }
-    text_ += id;
+    text_.append(id, size);
     text_ += ';';
   }
   void D(int n) { Add('D', n); }

@@ -1,23 +1,24 @@
 // printf-style formatting into a std::string.
 #include "phrases/sprintf.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
 
 namespace qrvlx {
 
 std::string VSprintf(const char* format, va_list args) {
+  // Most texts fit the stack buffer: formatted once. A longer one is formatted again
+  // into a string of its size.
+  std::array<char, 256> buffer;
   va_list copy;
   va_copy(copy, args);
-  const int size = std::vsnprintf(nullptr, 0, format, copy);
+  const int size = std::vsnprintf(buffer.data(), buffer.size(), format, copy);
   va_end(copy);
-  std::string text;
-  if (size > 0) {
-    std::vector<char> buffer(std::size_t(size) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    text.assign(buffer.data(), std::size_t(size));
-  }
+  if (size <= 0) return {};
+  if (std::size_t(size) < buffer.size()) return std::string(buffer.data(), std::size_t(size));
+  std::string text(std::size_t(size), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
   return text;
 }
 

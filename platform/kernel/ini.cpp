@@ -32,12 +32,12 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-std::string Unquote(std::string_view value) {
+std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
-  return std::string(value);
+  return value;
 }
 
 bool SameNoCase(std::string_view a, std::string_view b) {
@@ -56,47 +56,47 @@ std::string ReadText(const std::filesystem::path& path) {
   return std::move(text).str();
 }
 
-// Lines without their line ends (LF or CR LF); a last line without one counts.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
+// Calls `line` with each line without its line end (LF or CR LF); a last line
+// without one counts. No copies: the views point into `text`.
+template <class OnLine>
+void ForEachLine(std::string_view text, OnLine&& line) {
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
+    std::string_view one = text.substr(0, end);
+    if (!one.empty() && one.back() == '\r') one.remove_suffix(1);
+    line(one);
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
-  return lines;
 }
 
 // Section header name, or false when the line is none.
-bool SectionName(std::string_view line, std::string& name) {
+bool SectionName(std::string_view line, std::string_view& name) {
   line = Trim(line);
   if (line.empty() || line.front() != '[') return false;
   std::size_t close = line.find(']');
   if (close == std::string_view::npos) return false;
-  name = std::string(Trim(line.substr(1, close - 1)));
+  name = Trim(line.substr(1, close - 1));
   return true;
 }
 
-// Key and raw value of an entry line; false for blanks and comments.
-bool Entry(std::string_view line, std::string& key, std::string& value) {
+// Key and value of an entry line (the value unquoted); false for blanks and comments.
+bool Entry(std::string_view line, std::string_view& key, std::string_view& value) {
   std::string_view text = Trim(line);
   if (text.empty() || text.front() == ';') return false;
   std::size_t eq = text.find('=');
   if (eq == std::string_view::npos) {
-    key = std::string(text);
-    value.clear();
+    key = text;
+    value = text.substr(text.size());  // empty, and still a view of the text
   } else {
-    key = std::string(Trim(text.substr(0, eq)));
+    key = Trim(text.substr(0, eq));
     value = Unquote(Trim(text.substr(eq + 1)));
   }
   return true;
 }
 
 const ProfileSection* FindSection(const ParsedProfile& profile, const char* name) {
-  for (const ProfileSection& section : profile) {
+  for (const ProfileSection& section : profile.sections) {
     if (section.name == name) return &section;  // the first of duplicate sections
   }
   return nullptr;
@@ -110,7 +110,24 @@ DWORD CopyValue(std::string_view value, char* out, DWORD size) {
   return static_cast<DWORD>(n);
 }
 
-// Item: std::string or std::string_view.
+// A "key=value" line of a section as a list item, written without building it.
+struct SectionLine {
+  std::string_view key;
+  std::string_view value;
+  std::size_t size() const { return key.size() + 1 + value.size(); }
+};
+
+// The first n characters of an item at out.
+void CopyPrefix(std::string_view item, char* out, std::size_t n) { std::memcpy(out, item.data(), n); }
+void CopyPrefix(const SectionLine& line, char* out, std::size_t n) {
+  const std::size_t key = std::min(n, line.key.size());
+  std::memcpy(out, line.key.data(), key);
+  if (n == key) return;
+  out[key] = '=';
+  std::memcpy(out + key + 1, line.value.data(), n - key - 1);
+}
+
+// Item: std::string_view or SectionLine.
 template <class Item>
 DWORD CopyList(const std::vector<Item>& items, char* out, DWORD size) {
   if (out == nullptr || size == 0) return 0;
@@ -125,12 +142,12 @@ DWORD CopyList(const std::vector<Item>& items, char* out, DWORD size) {
       // Truncated: as much as fits, then the double NUL in the last two bytes. The
       // previous item may already reach size - 1; then nothing more fits.
       std::size_t room = pos < size - 2 ? size - 2 - pos : 0;
-      std::memcpy(out + pos, item.data(), std::min(room, item.size()));
+      CopyPrefix(item, out + pos, std::min(room, item.size()));
       out[size - 2] = '\0';
       out[size - 1] = '\0';
       return size - 2;
     }
-    std::memcpy(out + pos, item.data(), item.size());
+    CopyPrefix(item, out + pos, item.size());
     pos += item.size();
     out[pos++] = '\0';
   }
@@ -266,16 +283,18 @@ bool EditInMemory(const char* file, const char* section, const char* key, const 
 // stands, and a look-up by key finds the first of identical keys.
 ParsedProfile ParseProfile(std::string_view text) {
   ParsedProfile profile;
-  std::string name;
-  std::string key;
-  std::string value;
-  for (std::string_view line : SplitLines(text)) {
+  profile.text = std::make_unique<const std::string>(text);
+  std::vector<ProfileSection>& sections = profile.sections;
+  std::string_view name;
+  std::string_view key;
+  std::string_view value;
+  ForEachLine(*profile.text, [&](std::string_view line) {
     if (SectionName(line, name)) {
-      profile.push_back({name, {}});
-    } else if (!profile.empty() && Entry(line, key, value)) {
-      profile.back().entries.emplace_back(key, value);
+      sections.push_back({name, {}});
+    } else if (!sections.empty() && Entry(line, key, value)) {
+      sections.back().entries.emplace_back(key, value);
     }
-  }
+  });
   return profile;
 }
 
@@ -311,8 +330,8 @@ DWORD LookUpProfileString(const ParsedProfile& profile, const char* section, con
                           const char* default_value, char* out, DWORD size) {
   if (section == nullptr) {
     std::vector<std::string_view> names;
-    names.reserve(profile.size());
-    for (const ProfileSection& s : profile) names.push_back(s.name);
+    names.reserve(profile.sections.size());
+    for (const ProfileSection& s : profile.sections) names.push_back(s.name);
     return CopyList(names, out, size);
   }
   const ProfileSection* found = FindSection(profile, section);
@@ -347,9 +366,10 @@ unsigned LookUpProfileInt(const ParsedProfile& profile, const char* section, con
 }
 
 DWORD LookUpProfileSection(const ParsedProfile& profile, const char* section, char* out, DWORD size) {
-  std::vector<std::string> lines;
+  std::vector<SectionLine> lines;
   if (const ProfileSection* found = FindSection(profile, section)) {
-    for (const auto& [k, v] : found->entries) lines.push_back(k + "=" + v);
+    lines.reserve(found->entries.size());
+    for (const auto& [k, v] : found->entries) lines.push_back({k, v});
   }
   return CopyList(lines, out, size);
 }
@@ -374,11 +394,14 @@ DWORD GetPrivateProfileSectionNames(char* out, DWORD size, const char* file) {
 
 std::string EditProfileText(std::string_view old_text, const char* section, const char* key,
                             const char* value) {
-  std::vector<std::string> lines;
-  for (std::string_view line : SplitLines(old_text)) lines.emplace_back(line);
+  // The lines point into old_text, and the new ones into these two.
+  std::vector<std::string_view> lines;
+  ForEachLine(old_text, [&](std::string_view line) { lines.push_back(line); });
+  std::string header_line;
+  std::string line;
 
   // Find the section's header and the end of its lines.
-  std::string name;
+  std::string_view name;
   std::size_t header = lines.size();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (SectionName(lines[i], name) && name == section) {
@@ -396,8 +419,8 @@ std::string EditProfileText(std::string_view old_text, const char* section, cons
     if (header < lines.size()) lines.erase(lines.begin() + static_cast<long>(header),
                                            lines.begin() + static_cast<long>(end));
   } else {
-    std::string k;
-    std::string v;
+    std::string_view k;
+    std::string_view v;
     std::size_t at = lines.size();
     for (std::size_t i = header + 1; header < lines.size() && i < end; ++i) {
       if (Entry(lines[i], k, v) && k == key) {
@@ -405,7 +428,7 @@ std::string EditProfileText(std::string_view old_text, const char* section, cons
         break;
       }
     }
-    std::string line = key;
+    line = key;
     line += '=';
     line += value != nullptr ? value : "";
     if (at < lines.size()) {
@@ -416,10 +439,10 @@ std::string EditProfileText(std::string_view old_text, const char* section, cons
       }
     } else if (value != nullptr) {
       if (header == lines.size()) {
-        std::string header_line = "[";
+        header_line = "[";
         header_line += section;
         header_line += ']';
-        lines.push_back(std::move(header_line));
+        lines.push_back(header_line);
         lines.push_back(line);
       } else {
         // After the section's last non-blank line.
@@ -430,8 +453,14 @@ std::string EditProfileText(std::string_view old_text, const char* section, cons
     }
   }
 
+  std::size_t length = 0;
+  for (std::string_view l : lines) length += l.size() + 2;
   std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
+  text.reserve(length);
+  for (std::string_view l : lines) {
+    text += l;
+    text += "\r\n";
+  }
   return text;
 }
 

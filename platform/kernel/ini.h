@@ -16,6 +16,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,12 +46,16 @@ DWORD GetPrivateProfileSectionNames(char* out, DWORD size, const char* file);
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
 
-// A parsed file: its sections in file order, each with its lines as they stand.
+// A parsed file: its sections in file order, each with its lines as they stand. The
+// names and values are views of the profile's own copy of the text.
 struct ProfileSection {
-  std::string name;
-  std::vector<std::pair<std::string, std::string>> entries;  // in file order
+  std::string_view name;
+  std::vector<std::pair<std::string_view, std::string_view>> entries;  // in file order
 };
-using ParsedProfile = std::vector<ProfileSection>;
+struct ParsedProfile {
+  std::vector<ProfileSection> sections;
+  std::unique_ptr<const std::string> text;  // what the views point into
+};
 
 // The reader without the file system: the calls above parse a file's bytes with
 // ParseProfile and answer from the result with the look-ups below, which follow the

@@ -21,6 +21,7 @@
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/root.h"
 #include "platform/kernel/system_calls.h"
+#include "platform/kernel/thread_cache.h"
 
 namespace platform {
 namespace {
@@ -45,12 +46,15 @@ DWORD Errno(int e) {
 std::filesystem::path SlotFolder(const std::filesystem::path& root) {
   std::filesystem::path dir = root / "mailslot";
   // Made once per root and thread: every request opens a slot or two.
-  thread_local std::filesystem::path prepared;
-  if (dir != prepared) {
+  struct PreparedFolder {
+    std::filesystem::path dir;
+  };
+  PreparedFolder* prepared = ThreadCache<PreparedFolder>();
+  if (prepared == nullptr || dir != prepared->dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     (void)::chmod(dir.c_str(), S_IRWXU);
-    prepared = dir;
+    if (prepared != nullptr) prepared->dir = dir;
   }
   return dir;
 }

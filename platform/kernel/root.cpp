@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/kernel/thread_cache.h"
+
 namespace platform {
 namespace {
 
@@ -45,17 +47,21 @@ std::filesystem::path MachineRoot() {
   // Resolved once per thread and root: every slot opened or created names its
   // objects by the root, and the resolution walks each of its components. A root
   // removed since is made and resolved again.
-  thread_local std::filesystem::path named;
-  thread_local std::filesystem::path resolved;
+  struct ResolvedRoot {
+    std::filesystem::path named;
+    std::filesystem::path resolved;
+  };
+  ResolvedRoot* cache = ThreadCache<ResolvedRoot>();
   struct stat st;
-  if (root == named && !resolved.empty() && ::stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    return resolved;
+  if (cache != nullptr && root == cache->named && !cache->resolved.empty() &&
+      ::stat(cache->resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return cache->resolved;
   }
   EnsureDirectory(root);
   std::error_code ec;
   auto canonical = std::filesystem::weakly_canonical(root, ec);
-  named = root;
-  resolved = ec ? root : canonical;
+  std::filesystem::path resolved = ec ? root : canonical;
+  if (cache != nullptr) *cache = {root, resolved};
   return resolved;
 }
 

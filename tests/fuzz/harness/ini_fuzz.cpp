@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/ini.h"
 #include "tests/fuzz/harness/fuzz_support.h"
@@ -38,22 +39,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // One buffer serves every look-up: it is exactly `chosen` bytes all the same.
   auto out = Buffer(chosen);
   std::size_t values = 0;
-  for (std::size_t s = 0; s < profile.size() && s < kSectionsLookedUp; ++s) {
-    const platform::ProfileSection& section = profile[s];
-    platform::LookUpProfileString(profile, section.name.c_str(), nullptr, "", out.get(), chosen);
-    platform::LookUpProfileSection(profile, section.name.c_str(), out.get(), chosen);
-    for (std::size_t e = 0; e < section.entries.size() && values < kValuesLookedUp; ++e, ++values) {
-      const char* key = section.entries[e].first.c_str();
-      platform::LookUpProfileString(profile, section.name.c_str(), key, "default ", out.get(), chosen);
-      (void)platform::LookUpProfileInt(profile, section.name.c_str(), key, -1);
+  const std::vector<platform::ProfileSection>& sections = profile.sections;
+  for (std::size_t s = 0; s < sections.size() && s < kSectionsLookedUp; ++s) {
+    // Names as a caller passes them: NUL-terminated.
+    const std::string name(sections[s].name);
+    platform::LookUpProfileString(profile, name.c_str(), nullptr, "", out.get(), chosen);
+    platform::LookUpProfileSection(profile, name.c_str(), out.get(), chosen);
+    const auto& entries = sections[s].entries;
+    for (std::size_t e = 0; e < entries.size() && values < kValuesLookedUp; ++e, ++values) {
+      const std::string key(entries[e].first);
+      platform::LookUpProfileString(profile, name.c_str(), key.c_str(), "default ", out.get(), chosen);
+      (void)platform::LookUpProfileInt(profile, name.c_str(), key.c_str(), -1);
     }
   }
   // For half the inputs (first byte's top bit) one change, then the text read again
   // as a whole: a new key, or (next bit) the first key of the first section deleted.
   if (size > 0 && (data[0] & 0x80) != 0) {
-    const bool remove = (data[0] & 0x40) != 0 && !profile.empty() && !profile[0].entries.empty();
+    const bool remove = (data[0] & 0x40) != 0 && !sections.empty() && !sections[0].entries.empty();
     const std::string changed =
-        remove ? platform::EditProfileText(text, profile[0].name.c_str(), profile[0].entries[0].first.c_str(), nullptr)
+        remove ? platform::EditProfileText(text, std::string(sections[0].name).c_str(),
+                                           std::string(sections[0].entries[0].first).c_str(), nullptr)
                : platform::EditProfileText(text, "Fuzz", "Key", "value");
     (void)platform::ParseProfile(changed);
   }

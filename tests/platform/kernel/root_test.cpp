@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/support/test_main.h"
 
 TEST(MachineRoot, FollowsEnvironmentAndScopesNames) {
@@ -39,4 +41,22 @@ TEST(MachineRoot, KernelObjectNamesAreShortAndPlain) {
   }
   EXPECT_NE(platform::KernelObjectName("mutex", "Quorvel Port 1 Mutex"),
             platform::KernelObjectName("mutex", "Quorvel Port 2 Mutex"));
+}
+
+// An object destroyed after the thread's own still finds the root: a static object
+// that closes a mailslot at exit does exactly this.
+TEST(MachineRoot, FoundByObjectsDestroyedAfterTheThreadsCache) {
+  testing_support::TempRoot root;
+  const std::filesystem::path expected = platform::MachineRoot();
+  std::filesystem::path found;
+  std::thread([&] {
+    struct AtThreadEnd {
+      std::filesystem::path* found;
+      ~AtThreadEnd() { *found = platform::MachineRoot(); }
+    };
+    // Made before the root's cache, so destroyed after it.
+    thread_local AtThreadEnd last{&found};
+    EXPECT_EQ(platform::MachineRoot(), expected);
+  }).join();
+  EXPECT_EQ(found, expected);
 }
