@@ -196,7 +196,9 @@ TEST_F(SoundCardEngine, ToneListsAreCheckedBeforeAnythingPlays) {
 }
 
 TEST_F(SoundCardEngine, SpeedAndVolumeReachTheDevice) {
-  Start("file", "100");
+  // A slow clock, so that the real time a loaded machine takes to open and close a
+  // stream stays small against the tone's own seconds.
+  Start("file", "10");
   const Tone tone{400, 0, 8, 0, 2000};
   const struct {
     int speed;
