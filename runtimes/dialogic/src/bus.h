@@ -42,7 +42,8 @@ void OpenPlayCaptures(Voice* v);
 void SyncPlayCaptures(Voice* v);
 void ClosePlayCaptures(Voice* v);
 void WritePlayCaptures(Op& op, const std::uint8_t* data, long n);
-// Brings a running play's data transfer up to now (voice_ops.cpp).
+// Brings a running play's data transfer up to now, as far as it has been read ahead,
+// and a recording's unless the application writes it (voice_ops.cpp).
 void TransferNow(Voice* v);
 
 }  // namespace dlgsim

@@ -790,7 +790,20 @@ void OnTone(Line* line, unsigned f1, unsigned f2, SimTime on, SimTime off, int c
 }
 
 void TransferNow(Voice* v) {
-  if (v->op && (v->op->play || v->op->record)) Transfer(v, R().Now());
+  if (!v->op) return;
+  Op& op = *v->op;
+  if (op.play) {
+    // Only what is already read ahead: this may run on any thread, and the
+    // application's read function is called only on threads that may let go of the
+    // runtime's lock.
+    const long n = std::min<long>(BytesAt(op, R().Now()) - op.moved, static_cast<long>(v->ahead.size() - v->ahead_pos));
+    if (n <= 0) return;
+    WritePlayCaptures(op, v->ahead.data() + v->ahead_pos, n);
+    v->ahead_pos += static_cast<std::size_t>(n);
+    op.moved += n;
+  } else if (op.record && op.segs.front().type != IO_UIO) {
+    Transfer(v, R().Now());
+  }
 }
 
 void OnSpeedChange(Voice* v) {
