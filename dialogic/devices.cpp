@@ -15,6 +15,7 @@
 #include "dialogic/dx_runtime.h"
 #include "dialogic/handlers.h"
 #include "dialogic/iplink_layer.h"
+#include "dialogic/sc_route.h"
 #include "dialogic/voice_setup.h"
 
 namespace dialogic {
@@ -111,21 +112,22 @@ LineDeviceNames DeviceNamesOfLine(int line) {
   return names;
 }
 
-Status OpenVox(LineOwner* control, int line) {
+Status OpenVox(LineOwner* control, int line, int voxLine) {
+  if (voxLine == 0) voxLine = line;
   qrvlx::ScChan& ch = *qrvlx::Chan(line);
   qrvlx::StoreDevice(ch.VoiceDevice, 0);
   ch.VoxIndex = -1;
-  const std::string name = config::VoiceDeviceName(config::TheDeviceMap(), line);
+  const std::string name = config::VoiceDeviceName(config::TheDeviceMap(), voxLine);
   if (name.empty())
     return static_cast<Status>(qrvlx::ReportError(
         control, kErrOpen,
         "Cannot locate VOX interface associated with VOX = %d. Please check the [Devices] "
         "section in your QRVLX.INI file.",
-        line));
+        voxLine));
   const int device = dx_open(name.c_str(), 0);
   if (device == -1) return ReportOpenFailure(control, "dx_open", name, device);
   qrvlx::StoreDevice(ch.VoiceDevice, device);
-  ch.VoxIndex = line;
+  ch.VoxIndex = voxLine;
   if (!OpenSpare(name, false)) {
     Status st = ReportOpenFailure(control, "dx_open", name, device);
     CloseDx(device);
@@ -360,8 +362,9 @@ Status AssignDevices(LineOwner* control, int line) {
   if (names.InterfaceType != config::DEV_IPLINK) {
     if (Status b = OpenBoardDevice(control, line)) return b;
   }
-  // The default route between the voice channel and the interface belongs to the bus
-  // routing; the simulated boards connect an analog channel's voice to its own line.
+  if (auto_route) {
+    if (Status r = DefaultRoute(control, line)) return r;
+  }
   // The line starts idle, not armed: armed with no operation running, an asynchronous
   // wait would never end.
   qrvlx::ResetTermEvent(line);

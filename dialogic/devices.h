@@ -24,12 +24,13 @@ struct LineDeviceNames {
 LineDeviceNames DeviceNamesOfLine(int line);
 
 // The device part of Assign: voice channel (with AutoRoute), interface by type, board
-// device (not for IPLink), PrepareTermEvent.
+// device (not for IPLink), the default route (with AutoRoute), PrepareTermEvent.
 qrvlx::Status AssignDevices(qrvlx::LineOwner* control, int line);
 // The device part of UnAssign; never fails (failures are logged).
 void UnAssignDevices(int line);
 
-qrvlx::Status OpenVox(qrvlx::LineOwner* control, int line);
+// Opens the voice channel of `voxLine` (0: the line's own) as the line's VoiceDevice.
+qrvlx::Status OpenVox(qrvlx::LineOwner* control, int line, int voxLine = 0);
 void CloseVox(int line);
 qrvlx::Status OpenBoardDevice(qrvlx::LineOwner* control, int line);
 

@@ -6,11 +6,13 @@
 #include "channels/scchan.h"
 #include "channels/term_event.h"
 #include "common/log.h"
+#include "common/readprof.h"
 #include "config/device_map.h"
 #include "dialogic/completion.h"
 #include "dialogic/cpa.h"
 #include "dialogic/dx_error.h"
 #include "dialogic/dx_runtime.h"
+#include "dialogic/sc_route.h"
 
 namespace dialogic {
 
@@ -137,8 +139,10 @@ Status SetHookState(LineOwner* control, int line, int offHook) {
                                                   "OnHook/OffHook is not supported in Asynchronous mode. Line = %d", line));
   ch.HangupErrorPending.Store(0);
   ch.HangupDetected.Store(0);
-  // Restoring the default route between voice and interface on hanging up belongs to
-  // the bus routing; the simulated boards keep an analog channel's voice on its line.
+  // Hanging up puts the line back on its own voice channel, whatever it was connected to.
+  if (offHook == 0 && g_Control.AutoRoute != 0) {
+    if (Status st = DefaultRoute(control, line)) return st;
+  }
   ch.HookState.Store(offHook != 0 ? 1 : 0);
   if (dev.deviceType & config::DEV_DTI) {
     const int device = ch.DTIDevice;

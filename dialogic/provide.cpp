@@ -7,6 +7,7 @@
 #include "dialogic/dx_error.h"
 #include "dialogic/dx_runtime.h"
 #include "dialogic/play_record.h"
+#include "dialogic/sc_route.h"
 #include "dialogic/tone_sv.h"
 
 namespace dialogic {
@@ -50,6 +51,10 @@ void Fill(qrvlx::DxApi& api) {
   api.SetSVDigits = SetSVDigits;
   api.HasSpeedVolume = HasSpeedVolume;
   api.GetHookState = GetHookState;
+  api.ConnectCallers = ConnectCallers;
+  api.DisconnectCallers = DisconnectCallers;
+  api.SC_AssignVox = SC_AssignVox;
+  api.SC_UnassignVox = SC_UnassignVox;
 }
 
 // Operations whose IPLink form needs the VoIP layer's calls: the board form serves
@@ -74,6 +79,7 @@ void ProvideDialogicOperations() {
   Fill(iplink);
   qrvlx::ProvideOperations(iplink);
 
+  ProvideScBusPrimitives();
   qrvlx::SetRuntimeErrorText(RuntimeErrorText);
   ProvideRuntimeFiles();
 }

@@ -14,6 +14,7 @@
 #include "channels/line_owner.h"
 #include "channels/scchan.h"
 #include "channels/term_event.h"
+#include "channels/vox_pool.h"
 #include "common/binding/dialapi.h"
 #include "common/binding/runtime_files.h"
 #include "common/depdump.h"
@@ -114,6 +115,7 @@ void StopProcess() {
   // The pool goes before the log closes, so that its lines are written.
   LogPuts("Begin Vox Pool Deinitialization\n");
   if (g_vox_pool) {
+    SetVoxPoolEntries({});
     if (g_vox_pool->close() != 0) LogPuts("UnmapViewOfFile Fails for Vox Resource Pool\n");
     g_vox_pool.reset();
     g_vox_pool_size = 0;
@@ -198,6 +200,7 @@ void OpenVoxResourcePool(int instance) {
   }
   g_vox_pool = std::move(*pool);
   g_vox_pool_size = highest;
+  SetVoxPoolEntries({static_cast<std::int32_t*>(g_vox_pool->data()), static_cast<std::size_t>(highest)});
 }
 
 int* VoxResourcePool() { return g_vox_pool ? static_cast<int*>(g_vox_pool->data()) : nullptr; }

@@ -6,6 +6,14 @@
 //
 //   bench_runtimes_dialogic [seconds of real time, default 5] [scale, default 100]
 //                           [channels, default 240]
+//
+// With "routes" first, the same load on 60 T1 time slots, each cross-connected over the
+// bus to a resource voice channel, against 60 analog channels on their built-in route,
+// in one run: the two take turns for a number of rounds, and the CPU time per simulated
+// channel-second of each is reported with their ratio.
+//
+//   bench_runtimes_dialogic routes [seconds per turn, default 3] [rounds, default 3]
+//                                  [scale, default 100]
 // QRVLX_CAPTURE=1 adds the capture of everything played (off by default here).
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -23,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "dtilib.h"
 #include "dxxxlib.h"
 #include "farend.h"
 #include "srllib.h"
@@ -34,6 +43,7 @@ constexpr int kRecordSeconds = 5;
 
 struct Channel {
   int dev = -1;
+  int group = 0;  // routes: the turn it plays in
   int play_fd = -1;
   int rec_fd = -1;
   DX_IOTT play{};
@@ -45,6 +55,7 @@ struct Channel {
 std::vector<Channel> channels;
 std::vector<int> channel_of_dev;
 std::atomic<bool> running{true};
+std::atomic<int> playing_group{0};
 std::atomic<long> events{0};
 std::atomic<long> failures{0};
 std::mutex latency_mu;
@@ -72,6 +83,7 @@ long Handler(unsigned long) {
   }
   if (!running) return 0;
   Channel& c = channels[static_cast<std::size_t>(channel_of_dev[static_cast<std::size_t>(dev)])];
+  if (c.group != playing_group) return 0;  // a late end of the other turn
   if (type == TDX_PLAY) StartRecord(c);
   else if (type == TDX_RECORD) StartPlay(c);
   return 0;
@@ -84,9 +96,118 @@ double CpuSeconds() {
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
+bool OpenChannel(Channel& c, const std::string& name, const std::filesystem::path& prompt,
+                 const std::filesystem::path& recording) {
+  c.dev = dx_open(name.c_str(), 0);
+  if (c.dev < 0) {
+    std::fprintf(stderr, "cannot open %s\n", name.c_str());
+    return false;
+  }
+  if (static_cast<std::size_t>(c.dev) >= channel_of_dev.size())
+    channel_of_dev.resize(static_cast<std::size_t>(c.dev) + 64, -1);
+  c.play_fd = open(prompt.c_str(), O_RDONLY);
+  c.rec_fd = open(recording.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  c.play = DX_IOTT{IO_DEV | IO_EOT, 0, c.play_fd, nullptr, 0, -1, nullptr, nullptr};
+  c.rec = DX_IOTT{IO_DEV | IO_EOT, 0, c.rec_fd, nullptr, 0, -1, nullptr, nullptr};
+  c.play_tpt[0] = DV_TPT{IO_CONT, DX_LCOFF, 1, TF_LCOFF, 0, 0, nullptr};
+  c.play_tpt[1] = DV_TPT{IO_EOT, DX_DIGMASK, DM_P, TF_DIGMASK, 0, 0, nullptr};
+  c.rec_tpt[0] = DV_TPT{IO_CONT, DX_LCOFF, 1, TF_LCOFF, 0, 0, nullptr};
+  c.rec_tpt[1] = DV_TPT{IO_EOT, DX_MAXTIME, kRecordSeconds * 10, TF_MAXTIME, 0, 0, nullptr};
+  return sr_enbhdlr(c.dev, TDX_PLAY, Handler) == 0 && sr_enbhdlr(c.dev, TDX_RECORD, Handler) == 0;
+}
+
+void WritePrompt(const std::filesystem::path& prompt) {
+  std::ofstream out(prompt, std::ios::binary);
+  for (int i = 0; i < 8000 * kPromptSeconds; ++i) out.put(static_cast<char>(i & 0x7F));
+}
+
+// One turn of a group: its channels start spread over one prompt and play and record
+// for `seconds`; the CPU time per simulated channel-second, in microseconds.
+double RunTurn(int group, int first, int count, double seconds, double scale) {
+  playing_group = group;
+  double cpu0 = CpuSeconds();
+  long long sim0 = qrvlx_farend_now_ms();
+  auto real0 = std::chrono::steady_clock::now();
+  auto spread = std::chrono::duration<double>(kPromptSeconds / scale);
+  for (int i = 0; i < count; ++i) {
+    auto start_at = real0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(spread * i / count);
+    while (std::chrono::steady_clock::now() < start_at) std::this_thread::yield();
+    StartPlay(channels[static_cast<std::size_t>(first + i)]);
+  }
+  while (std::chrono::steady_clock::now() - real0 < std::chrono::duration<double>(seconds)) usleep(20000);
+  double cpu = CpuSeconds() - cpu0;
+  double sim = static_cast<double>(qrvlx_farend_now_ms() - sim0) / 1000.0;
+  playing_group = -1;
+  for (int i = 0; i < count; ++i) dx_stopch(channels[static_cast<std::size_t>(first + i)].dev, EV_SYNC);
+  return 1e6 * cpu / (sim * count);
+}
+
+double LoadAverage() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// 60 T1 time slots routed to resource voice channels against 60 analog channels.
+int Routes(int argc, char** argv) {
+  constexpr int kLines = 60;
+  double seconds = argc > 2 ? std::atof(argv[2]) : 3;
+  int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+  double scale = argc > 4 ? std::atof(argv[4]) : 100;
+  auto root = std::filesystem::temp_directory_path() / ("qrvlx-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root / "windows");
+  std::ofstream(root / "windows" / "dialogic.ini")
+      << "[Voice1]\nChannels=" << kLines << "\nAnalog=1\n[Voice2]\nChannels=" << kLines
+      << "\nAnalog=0\n[DTI1]\nTimeSlots=" << kLines << "\nMode=T1\n";
+  setenv("QRVLX_ROOT", root.c_str(), 1);
+  if (std::getenv("QRVLX_CAPTURE") == nullptr) setenv("QRVLX_CAPTURE", "0", 1);
+  setenv("QRVLX_TIME_SCALE", std::to_string(scale).c_str(), 1);
+  auto prompt = root / "prompt.ulaw";
+  WritePrompt(prompt);
+
+  // Group 0: the analog channels; group 1: the resource channels, each cross-connected
+  // to its time slot.
+  channels.resize(2 * kLines);
+  std::vector<int> slots(kLines);
+  for (int i = 0; i < 2 * kLines; ++i) {
+    Channel& c = channels[static_cast<std::size_t>(i)];
+    c.group = i < kLines ? 0 : 1;
+    const std::string name = (c.group == 0 ? "dxxxB1C" : "dxxxB2C") + std::to_string(i % kLines + 1);
+    if (!OpenChannel(c, name, prompt, root / ("rec" + std::to_string(i) + ".ulaw"))) return 1;
+    channel_of_dev[static_cast<std::size_t>(c.dev)] = i;
+    if (c.group == 0) continue;
+    const int slot_dev = dt_open(("dtiB1T" + std::to_string(i % kLines + 1)).c_str(), 0);
+    long voice_slot = -1, line_slot = -1;
+    SC_TSINFO voice{1, &voice_slot}, line{1, &line_slot};
+    if (slot_dev < 0 || dx_getxmitslot(c.dev, &voice) != 0 || dt_getxmitslot(slot_dev, &line) != 0 ||
+        dx_listen(c.dev, &line) != 0 || dt_listen(slot_dev, &voice) != 0) {
+      std::fprintf(stderr, "cannot route %s\n", name.c_str());
+      return 1;
+    }
+  }
+
+  std::printf("%d lines, scale %g, %d rounds of %.1f s per route kind, load average %.2f\n", kLines, scale, rounds,
+              seconds, LoadAverage());
+  double sum[2] = {0, 0};
+  for (int round = 0; round < rounds; ++round) {
+    double us[2];
+    for (int group : {0, 1}) us[group] = RunTurn(group, group * kLines, kLines, seconds, scale);
+    std::printf("round %d: analog built-in %.2f us, T1 over the bus %.2f us per channel-second: ratio %.3f\n",
+                round + 1, us[0], us[1], us[1] / us[0]);
+    sum[0] += us[0];
+    sum[1] += us[1];
+  }
+  std::printf("mean ratio (T1 routed / analog) %.3f, load average %.2f, start failures %ld\n", sum[1] / sum[0],
+              LoadAverage(), failures.load());
+  running = false;
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  return failures.load() == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "routes") return Routes(argc, argv);
   double seconds = argc > 1 ? std::atof(argv[1]) : 5;
   double scale = argc > 2 ? std::atof(argv[2]) : 100;
   int count = argc > 3 ? std::atoi(argv[3]) : 240;
@@ -100,31 +221,15 @@ int main(int argc, char** argv) {
   setenv("QRVLX_TIME_SCALE", std::to_string(scale).c_str(), 1);
 
   auto prompt = root / "prompt.ulaw";
-  {
-    std::ofstream out(prompt, std::ios::binary);
-    for (int i = 0; i < 8000 * kPromptSeconds; ++i) out.put(static_cast<char>(i & 0x7F));
-  }
+  WritePrompt(prompt);
 
   channels.resize(static_cast<std::size_t>(count));
   channel_of_dev.assign(static_cast<std::size_t>(count) * 2 + 16, -1);
   for (int i = 0; i < count; ++i) {
     Channel& c = channels[static_cast<std::size_t>(i)];
-    std::string name = "dxxxB1C" + std::to_string(i + 1);
-    c.dev = dx_open(name.c_str(), 0);
-    if (c.dev < 0) {
-      std::fprintf(stderr, "cannot open %s\n", name.c_str());
+    if (!OpenChannel(c, "dxxxB1C" + std::to_string(i + 1), prompt, root / ("rec" + std::to_string(i) + ".ulaw")))
       return 1;
-    }
     channel_of_dev[static_cast<std::size_t>(c.dev)] = i;
-    c.play_fd = open(prompt.c_str(), O_RDONLY);
-    c.rec_fd = open((root / ("rec" + std::to_string(i) + ".ulaw")).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    c.play = DX_IOTT{IO_DEV | IO_EOT, 0, c.play_fd, nullptr, 0, -1, nullptr, nullptr};
-    c.rec = DX_IOTT{IO_DEV | IO_EOT, 0, c.rec_fd, nullptr, 0, -1, nullptr, nullptr};
-    c.play_tpt[0] = DV_TPT{IO_CONT, DX_LCOFF, 1, TF_LCOFF, 0, 0, nullptr};
-    c.play_tpt[1] = DV_TPT{IO_EOT, DX_DIGMASK, DM_P, TF_DIGMASK, 0, 0, nullptr};
-    c.rec_tpt[0] = DV_TPT{IO_CONT, DX_LCOFF, 1, TF_LCOFF, 0, 0, nullptr};
-    c.rec_tpt[1] = DV_TPT{IO_EOT, DX_MAXTIME, kRecordSeconds * 10, TF_MAXTIME, 0, 0, nullptr};
-    if (sr_enbhdlr(c.dev, TDX_PLAY, Handler) != 0 || sr_enbhdlr(c.dev, TDX_RECORD, Handler) != 0) return 1;
   }
 
   double cpu0 = CpuSeconds();

@@ -141,9 +141,9 @@ TEST_F(CallControl, ResultLinesAndConnectionLine) {
     EXPECT_TRUE(Has(log.Lines(), line));
   }
   // ConnectCallers keeps its argument in ConnectionLine before the line's back end
-  // answers, so DisconnectCallers finds it.
+  // answers (line 7 has no interface on the bus), so DisconnectCallers finds it.
   linectl_test::LogCapture log;
-  EXPECT_EQ(Run(board_, "ConnectCallers", {Variant(std::int16_t{7})}), 20074);
+  EXPECT_EQ(Run(board_, "ConnectCallers", {Variant(std::int16_t{7})}), 20103);
   EXPECT_EQ(*board_->GetProperty("ConnectionLine")->ToShort(), 7);
   EXPECT_TRUE(Has(log.Lines(), "@M  ConnectionLine:7\n"));
 }
@@ -191,40 +191,51 @@ TEST_F(CallControl, InvalidBitMasksAreRaisedBeforeTheOperation) {
   }
 }
 
-TEST_F(CallControl, ScBusArgumentsAreCheckedBeforeTheBackEnd) {
+TEST_F(CallControl, ScBusArgumentsAreCheckedBeforeTheRouting) {
   struct Case {
     const char* method;
     std::vector<Variant> args;
     int error;
-    const char* text;  // nullptr: the back end's "not supported"
+    const char* text;  // the error's text
+    long result;       // the method's result
   };
   const auto n = [](std::int32_t v) { return Variant(v); };
+  // The simulated analog channels transmit in channel order, voice then front end:
+  // VOX 2 on slot 2, line 1's front end on slot 1.
   const Case cases[] = {
-      {"SC_GetTransmitTrunk", {n(0)}, 20126, "Zero is not a valid trunk for SC_GetTransmitTrunk (Trunk=0)."},
-      {"SC_ListenTrunk", {n(5), n(0)}, 20126, "Zero is not a valid trunk for SC_ListenTrunk (Slot=5, Trunk=0)."},
-      {"SC_UnlistenTrunk", {n(0)}, 20126, "Zero is not a valid trunk for SC_UnlistenTrunk (Trunk=0)."},
-      {"SC_AssignVox", {n(0)}, 20132, "Attempt to Assign a VOX 0 <= 0\n"},
-      {"SC_AssignVox", {}, 20132, "Attempt to Assign a VOX 0 <= 0\n"},
-      {"SC_AssignVox", {n(-3)}, 20132, "Attempt to Assign a VOX -3 <= 0\n"},
-      {"SC_AssignVox", {n(5)}, 20132, "Attempt to Assign VOX 5 when only 4 channels exist."},
-      // Valid arguments (a left-out trunk is the control's line) reach the routing,
-      // which the board back end does not offer yet.
-      {"SC_GetTransmitTrunk", {}, 20074, nullptr},
-      {"SC_GetTransmitVox", {n(2)}, 20074, nullptr},
-      {"SC_ListenTrunk", {n(5), n(2)}, 20074, nullptr},
-      {"SC_ListenVox", {n(5)}, 20074, nullptr},
-      {"SC_UnlistenVox", {}, 20074, nullptr},
-      {"SC_AssignVox", {n(4)}, 20074, nullptr},
-      {"SC_UnassignVox", {}, 20074, nullptr},
+      {"SC_GetTransmitTrunk", {n(0)}, 20126, "Zero is not a valid trunk for SC_GetTransmitTrunk (Trunk=0).", -1},
+      {"SC_ListenTrunk", {n(5), n(0)}, 20126, "Zero is not a valid trunk for SC_ListenTrunk (Slot=5, Trunk=0).", -1},
+      {"SC_UnlistenTrunk", {n(0)}, 20126, "Zero is not a valid trunk for SC_UnlistenTrunk (Trunk=0).", -1},
+      {"SC_AssignVox", {n(0)}, 20132, "Attempt to Assign a VOX 0 <= 0\n", -1},
+      {"SC_AssignVox", {}, 20132, "Attempt to Assign a VOX 0 <= 0\n", -1},
+      {"SC_AssignVox", {n(-3)}, 20132, "Attempt to Assign a VOX -3 <= 0\n", -1},
+      {"SC_AssignVox", {n(5)}, 20132, "Attempt to Assign VOX 5 when only 4 channels exist.", -1},
+      // A slot no device transmits on is refused by the board.
+      {"SC_ListenTrunk", {n(999), n(2)}, 20126, "SC_ListenTrunk (Slot=999, Trunk=2) has reported an error.", -1},
+      {"SC_ListenVox", {n(-7), n(3)}, 20126, "SC_ListenVox (Slot=-7, Vox=3) has reported an error.", -1},
+      // Valid arguments (a left-out trunk is the control's line) reach the routing.
+      {"SC_GetTransmitTrunk", {}, 0, "", 1},
+      {"SC_GetTransmitVox", {n(2)}, 0, "", 2},
+      {"SC_ListenTrunk", {n(5), n(2)}, 0, "", 0},
+      {"SC_ListenVox", {n(5)}, 0, "", 0},
+      {"SC_UnlistenVox", {}, 0, "", 0},
+      {"SC_UnlistenTrunk", {}, 0, "", 0},
+      {"SC_AssignVox", {n(4)}, 0, "", 4},
+      {"SC_UnassignVox", {}, 0, "", 0},
+      {"SC_UnassignVox", {}, 0, "", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + (c.args.empty() ? "()" : c.args.back().Describe()));
     linectl_test::LogCapture log;
     std::string text;
-    EXPECT_EQ(Run(board_, c.method, c.args, &text), c.error);
-    EXPECT_EQ(text, c.text != nullptr ? c.text : qrvlx::kNotSupportedText);
+    Variant result;
+    EXPECT_EQ(Run(board_, c.method, c.args, &text, &result), c.error);
+    EXPECT_EQ(text, c.text);
+    if (c.error == 0) {
+      EXPECT_EQ(result.ToLong().value_or(-99), c.result);
+    }
     // The last line is logged with the error result too.
-    EXPECT_TRUE(Has(log.Lines(), std::string("@M Method:") + c.method + "() Returns -1\n"));
+    EXPECT_TRUE(Has(log.Lines(), std::string("@M Method:") + c.method + "() Returns " + std::to_string(c.result) + "\n"));
   }
 }
 

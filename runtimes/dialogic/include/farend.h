@@ -43,11 +43,26 @@
  *   BITS <line> <ABCD, e.g. 1100> [after=ms]  received signalling bits (T1/E1)
  *   WINK <line> [after=ms]
  *   STATUS <line>  -> OK hook=on|off state=idle|ringing|connected|hungup tx=ABCD rx=ABCD
- *                     dialled=<digits> captures=<count> dir=<capture folder>
+ *                     dialled=<digits> captures=<count> heard=<slot>|none
+ *                     from=<device transmitting on that slot>|none dir=<capture folder>
  *   SCALE [factor]  -> OK <factor>            simulated seconds per real second
  *   NOW             -> OK <simulated ms>
  *   RESET                                     close every device, reread the board set,
  *                                             restore the built-in call-progress tones
+ *
+ * Routing: every voice channel and every line transmits on a time slot of its own and
+ * listens to at most one (dx_listen, ag_listen, dt_listen; a slot nobody transmits on
+ * is refused with EDX_BADPARM). An analog channel's voice and front end start out
+ * hearing each other; a T1/E1 time slot and a resource-only voice channel hear nothing
+ * until routed. What a voice channel plays, tones, beeps and dials reaches every line
+ * listening to its slot; what a caller says, presses and sends reaches every voice
+ * channel listening to the line's slot. A line listening to another line's slot hears
+ * that caller: NNNN-heard.wav holds the bytes the other caller spoke (headerless speech
+ * is labelled mu-law at its byte rate), with "<ms> heard line<N> NNNN-heard.wav
+ * <bytes>" and "<ms> heard line<N> digit <d>" in capture.log. A route changed while a
+ * play runs counts from that moment: a line that stops listening keeps what it heard
+ * so far, one that starts gets a capture from then on. dx_mreciottdata records the sum
+ * of the callers on its slots (spoken in the recording's format), coded again.
  *
  * Capture: everything the program sends towards a line is written under
  * <machine root>/farend/line<N>/, numbered NNNN in the order heard: each play operation

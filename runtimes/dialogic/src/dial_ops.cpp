@@ -3,6 +3,7 @@
 // answer supervision of the line.
 #include <algorithm>
 
+#include "runtimes/dialogic/src/bus.h"
 #include "runtimes/dialogic/src/runtime.h"
 
 namespace dlgsim {
@@ -124,13 +125,15 @@ void AnalysisPump(Voice* v, std::uint64_t id) {
 void DialDone(Voice* v, std::uint64_t id, SimTime at) {
   if (!v->op || v->op->id != id) return;
   Op& op = *v->op;
-  Line* line = R().LineOfVoice(v);
-  if (line != nullptr) {
-    line->dialled = op.callp ? op.dial : line->dialled + op.dial;
+  // The far end that hears the digits takes them; call progress listens to the line
+  // the channel hears.
+  for (Line* hearing : LinesHearing(v->tx_slot)) {
+    hearing->dialled = op.callp ? op.dial : hearing->dialled + op.dial;
     std::string heard;
-    if (R().capture) heard.append(" ").append(CaptureAudio(line, "dial", SynthesizeDialString(op.dial)));
-    CaptureLog(line, "dial " + op.dial + heard);
+    if (R().capture) heard.append(" ").append(CaptureAudio(hearing, "dial", SynthesizeDialString(op.dial)));
+    CaptureLog(hearing, "dial " + op.dial + heard);
   }
+  Line* line = R().LineOfVoice(v);
   const bool new_call = line != nullptr && line->state != FarState::kConnected;
   std::optional<Outcome> chosen;
   if (new_call || op.callp) chosen = TakeOutcome(line);
@@ -170,12 +173,14 @@ void DialDone(Voice* v, std::uint64_t id, SimTime at) {
 void OnFarEndAnswer(Line* line) {
   if (line->state == FarState::kConnected) return;
   // A call analysis still listening hears the answer first.
-  Voice* v = R().VoiceOfLine(line);
-  if (v != nullptr && v->op && v->op->cpa) {
+  bool analysed = false;
+  for (Voice* v : VoicesHearing(line->tx_slot)) {
+    if (!v->op || !v->op->cpa) continue;
     const SimTime now = R().Now();
     if (!AnalysisDone(v, now)) FinishDial(v, CR_CNCT, CON_LPC, now);
-    return;
+    analysed = true;
   }
+  if (analysed) return;
   // Otherwise only a call the board placed (off hook, no caller ringing) is answered.
   if (line->offhook && line->state == FarState::kIdle) AnswerLine(line);
 }

@@ -2,6 +2,7 @@
 #include <cerrno>
 
 #include "runtimes/dialogic/src/api.h"
+#include "runtimes/dialogic/src/bus.h"
 
 using namespace dlgsim;
 
@@ -179,7 +180,8 @@ DLGSIM_API int dt_listen(int dev, SC_TSINFO* info) {
   Line* l = SlotOf(c, dev, &d);
   if (l == nullptr) return -1;
   if (info == nullptr || info->sc_tsarrayp == nullptr || info->sc_numts < 1) return Fail(d, EDX_BADPARM);
-  l->listen_slot = static_cast<int>(info->sc_tsarrayp[0]);
+  if (!SlotExists(static_cast<int>(info->sc_tsarrayp[0]))) return Fail(d, EDX_BADPARM);
+  SetListen(l, static_cast<int>(info->sc_tsarrayp[0]));
   return Ok(d);
 }
 
@@ -188,7 +190,7 @@ DLGSIM_API int dt_unlisten(int dev) {
   Device* d = nullptr;
   Line* l = SlotOf(c, dev, &d);
   if (l == nullptr) return -1;
-  l->listen_slot = -1;
+  SetListen(l, -1);
   return Ok(d);
 }
 

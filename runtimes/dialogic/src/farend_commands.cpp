@@ -14,6 +14,7 @@
 
 #include "farend.h"
 #include "platform/riff/riff_chunks.h"
+#include "runtimes/dialogic/src/bus.h"
 #include "runtimes/dialogic/src/runtime.h"
 
 namespace dlgsim {
@@ -157,7 +158,7 @@ std::string Status(const LineCommand& c) {
   Line* l = c.l;
   return std::string("OK hook=") + (l->offhook ? "off" : "on") + " state=" + StateName(l->state) +
          " tx=" + Abcd(l->tx_bits) + " rx=" + Abcd(l->rx_bits) + " dialled=" + l->dialled +
-         " captures=" + std::to_string(l->captures) + " dir=" + CaptureDir(l);
+         " captures=" + std::to_string(l->captures) + " " + RouteStatus(l) + " dir=" + CaptureDir(l);
 }
 
 std::string RingCommand(const LineCommand& c) {
@@ -221,6 +222,7 @@ std::string Speak(const LineCommand& c) {
   if (!in) return "ERR cannot read " + a.words[2];
   std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   long rate = a.Num("rate", 8000);
+  int tag = 7, bits = 8;  // headerless speech is taken as mu-law
   if (data.size() >= 12 && std::memcmp(data.data(), "RIFF", 4) == 0) {
     // The data chunk of a WAVE file, at the byte rate of a "fmt " chunk before it.
     auto read_at = [&data](std::int64_t at, std::uint8_t* buffer, std::size_t count) -> std::int64_t {
@@ -233,8 +235,12 @@ std::string Speak(const LineCommand& c) {
     auto chunk = platform::riff::FindChunk(read_at, 12, size, platform::riff::kData);
     if (!chunk) return "ERR no data chunk in " + a.words[2];
     auto fmt = platform::riff::FindChunk(read_at, 12, chunk->dataStart - 8, platform::riff::kFmt);
-    if (fmt && fmt->size >= 12 && fmt->dataStart + 12 <= size)
-      rate = static_cast<long>(platform::riff::Get32(&data[static_cast<std::size_t>(fmt->dataStart) + 8]));
+    if (fmt && fmt->size >= 16 && fmt->dataStart + 16 <= size) {
+      const std::uint8_t* f = &data[static_cast<std::size_t>(fmt->dataStart)];
+      rate = static_cast<long>(platform::riff::Get32(f + 8));
+      tag = f[0] | (f[1] << 8);
+      bits = f[14] | (f[15] << 8);
+    }
     const auto end = static_cast<std::size_t>(std::min(size, chunk->dataStart + chunk->size));
     data = std::vector<std::uint8_t>(data.begin() + static_cast<long>(chunk->dataStart),
                                      data.begin() + static_cast<long>(end));
@@ -242,9 +248,11 @@ std::string Speak(const LineCommand& c) {
   if (rate <= 0) return "ERR bad rate";
   const SimTime at = c.at;
   SimTime length = static_cast<SimTime>(data.size()) * 1'000'000 / rate;
-  c.rt.At(at, [l = c.l, data = std::move(data), rate, at, length]() mutable {
+  c.rt.At(at, [l = c.l, data = std::move(data), rate, tag, bits, at, length]() mutable {
     l->speech = std::move(data);
     l->speech_rate = static_cast<int>(rate);
+    l->speech_tag = tag;
+    l->speech_bits = bits;
     l->speech_start = at;
     l->speech_end = at + length;
     OnSpeech(l, true);

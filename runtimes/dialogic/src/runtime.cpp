@@ -214,7 +214,9 @@ bool Runtime::Close(int handle) {
   auto it = devices_.find(handle);
   if (it == devices_.end()) return false;
   Device* d = it->second.get();
-  if (d->chan && d->chan->voice && d->chan->voice->op) StopOp(d, false);
+  // Only the operation started through this handle ends with it: another handle of
+  // the channel may have one running.
+  if (d->chan && d->chan->voice && d->chan->voice->op && d->chan->voice->op->handle == handle) StopOp(d, false);
   // Handlers of a closed device go with it.
   std::erase_if(handlers, [handle](const Handler& h) { return h.dev == handle; });
   devices_.erase(it);
@@ -234,15 +236,6 @@ Line* Runtime::LineOfVoice(Voice* v) {
   if (Line* own = v->chan->line.get(); own != nullptr && own->tx_slot == v->listen_slot) return own;
   for (Line* l : lines)
     if (l->tx_slot == v->listen_slot) return l;
-  return nullptr;
-}
-
-Voice* Runtime::VoiceOfLine(Line* l) {
-  if (Voice* own = l->chan->voice.get(); own != nullptr && own->listen_slot == l->tx_slot)
-    return own;
-  for (auto& b : boards)
-    for (auto& c : b->chans)
-      if (c->voice && c->voice->listen_slot == l->tx_slot) return c->voice.get();
   return nullptr;
 }
 

@@ -20,6 +20,7 @@
 #include <queue>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "dtilib.h"
@@ -37,6 +38,7 @@ struct Voice;
 struct Line;
 struct Chan;
 struct Op;
+struct Mixer;  // bus_mix.cpp
 
 // A tone template of a channel.
 struct ToneTemplate {
@@ -89,6 +91,24 @@ struct SyncState {
   bool failed = false;
 };
 
+// What one line hears of a play: a capture file of the bytes that reached it.
+struct PlayCapture {
+  PlayCapture() = default;
+  PlayCapture(PlayCapture&& o) noexcept : line(o.line), fd(std::exchange(o.fd, -1)), name(std::move(o.name)), bytes(o.bytes) {}
+  PlayCapture& operator=(PlayCapture&& o) noexcept {
+    std::swap(line, o.line);
+    std::swap(fd, o.fd);
+    std::swap(name, o.name);
+    std::swap(bytes, o.bytes);
+    return *this;
+  }
+  ~PlayCapture();
+  Line* line = nullptr;
+  int fd = -1;
+  std::string name;
+  long bytes = 0;
+};
+
 // The running operation of a voice channel.
 struct Op {
   std::uint64_t id = 0;
@@ -114,8 +134,11 @@ struct Op {
   double anchor_bytes = 0;
   long moved = 0;                    // bytes transferred (played to the line or recorded)
   std::uint64_t eod_version = 0, sil_version = 0, idd_version = 0;
-  int capture_fd = -1;
-  std::string capture_name;
+  std::vector<PlayCapture> captures;  // one per line hearing the play
+  // dx_mreciottdata: the slots whose audio the recording mixes (empty: the slot the
+  // channel listens to, byte for byte)
+  std::vector<int> mix_slots;
+  std::shared_ptr<Mixer> mixer;
   long wave_header_at = -1;  // record into a WAVE file: where its header starts
   // digits
   DV_DIGIT* digitp = nullptr;
@@ -192,7 +215,8 @@ struct Line {
   std::string dialled;
   // the caller speaking
   std::vector<std::uint8_t> speech;
-  int speech_rate = 8000;
+  int speech_rate = 8000;        // bytes per second
+  int speech_tag = 7, speech_bits = 8;  // its format, when the file told it
   SimTime speech_start = -1, speech_end = -1;
   // T1/E1 bits, ABCD as bits 3..0 of a nibble
   unsigned tx_bits = 0, rx_bits = 0;
@@ -294,8 +318,9 @@ class Runtime {
   std::vector<Line*> lines;  // far-end numbering
   Chan* FindChan(const std::string& name);
   Board* FindBoard(const std::string& name);
+  // The line a voice channel hears (on the slot it listens to), if any.
   Line* LineOfVoice(Voice* v);
-  Voice* VoiceOfLine(Line* l);
+  int SlotCount() const { return next_slot_; }
   void LoadBoards();
   void Reset();
 
@@ -368,6 +393,7 @@ struct OpRequest {
   DV_DIGIT* digits = nullptr;     // get digits: where they go
   const char* dial = nullptr;     // dial / call progress: the dial string
   const DX_CAP* cap = nullptr;    // call progress: its parameters
+  const SC_TSINFO* mix = nullptr; // record: the slots to mix
   const TN_GEN* tone = nullptr;   // play tone
   int hook = 0;                   // set hook: the new state
 };

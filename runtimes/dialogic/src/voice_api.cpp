@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtimes/dialogic/src/api.h"
+#include "runtimes/dialogic/src/bus.h"
 
 using namespace dlgsim;
 
@@ -99,8 +100,11 @@ DLGSIM_API int dx_mreciottdata(int dev, DX_IOTT* iottp, DV_TPT* tptp, DX_XPB* xp
   Device* d = c.Dev(dev);
   if (xpbp == nullptr || tsinfop == nullptr || tsinfop->sc_numts == 0 || tsinfop->sc_tsarrayp == nullptr)
     return Fail(d, EDX_BADPARM);
-  // The mix is what the voice channel's own line carries.
-  return StartOp(d, {.kind = TDX_RECORD, .mode = mode, .tpt = tptp, .iott = iottp, .xpb = xpbp}) < 0 ? -1 : Ok(d);
+  for (unsigned long i = 0; i < tsinfop->sc_numts; ++i)
+    if (!SlotExists(static_cast<int>(tsinfop->sc_tsarrayp[i]))) return Fail(d, EDX_BADPARM);
+  return StartOp(d, {.kind = TDX_RECORD, .mode = mode, .tpt = tptp, .iott = iottp, .xpb = xpbp, .mix = tsinfop}) < 0
+             ? -1
+             : Ok(d);
 }
 
 DLGSIM_API int dx_setuio(DX_UIO uioblk) {
@@ -491,8 +495,10 @@ int Listen(Call& c, int dev, SC_TSINFO* info, bool line) {
   if (info != nullptr) {
     if (info->sc_tsarrayp == nullptr || info->sc_numts < 1) return Fail(d, EDX_BADPARM);
     slot = static_cast<int>(info->sc_tsarrayp[0]);
+    if (!SlotExists(slot)) return Fail(d, EDX_BADPARM);
   }
-  (line ? d->chan->line->listen_slot : d->chan->voice->listen_slot) = slot;
+  if (line) SetListen(d->chan->line.get(), slot);
+  else SetListen(d->chan->voice.get(), slot);
   return Ok(d);
 }
 

@@ -15,6 +15,8 @@
 #include <cstring>
 
 #include "farend.h"
+#include "runtimes/dialogic/src/bus.h"
+#include "runtimes/dialogic/src/bus_mix.h"
 #include "runtimes/dialogic/src/runtime.h"
 #include "runtimes/dialogic/src/wavefile.h"
 
@@ -197,15 +199,6 @@ long ReadSource(Voice* v, Op& op, std::uint8_t* buf, long n) {
   return got;
 }
 
-void WriteCapture(Op& op, const std::uint8_t* data, long n) {
-  if (op.capture_fd >= 0 && n > 0) {
-    if (write(op.capture_fd, data, static_cast<std::size_t>(n)) < 0) {
-      close(op.capture_fd);
-      op.capture_fd = -1;
-    }
-  }
-}
-
 // Bytes of the line's audio for a recording at time t (the caller speaking, or silence).
 std::uint8_t HeardByte(Line* line, const Op& op, long index) {
   if (line == nullptr || line->speech.empty()) return op.fmt.SilenceByte();
@@ -258,7 +251,7 @@ bool Transfer(Voice* v, SimTime t) {
     }
     long n = std::min<long>(due - op.moved, static_cast<long>(ahead.size() - pos));
     if (n > 0) {
-      WriteCapture(op, ahead.data() + pos, n);
+      WritePlayCaptures(op, ahead.data() + pos, n);
       pos += static_cast<std::size_t>(n);
       op.moved += n;
     }
@@ -271,7 +264,9 @@ bool Transfer(Voice* v, SimTime t) {
       if (scratch.size() < static_cast<std::size_t>(n)) scratch.resize(static_cast<std::size_t>(n));
       std::uint8_t* buf = scratch.data();
       std::memset(buf, op.fmt.SilenceByte(), static_cast<std::size_t>(n));
-      if (line != nullptr && !line->speech.empty()) {
+      if (!op.mix_slots.empty()) {
+        MixHeard(op, op.moved, n, buf);
+      } else if (line != nullptr && !line->speech.empty()) {
         // Only the bytes that overlap the caller's speech need working out one by one.
         double from = static_cast<double>(line->speech_start - op.start) * op.rate / 1e6 - 1;
         double to = static_cast<double>(line->speech_end - op.start) * op.rate / 1e6 + 1;
@@ -358,45 +353,6 @@ void PostCompletion(Voice* v, const Op& op, SimTime at) {
   R().Post(op.handle, op.kind, &data, sizeof data, at);
 }
 
-void CaptureStart(Voice* v, Op& op) {
-  Line* line = R().LineOfVoice(v);
-  if (line == nullptr || !R().capture) return;
-  std::string dir = CaptureDir(line);
-  if (dir.empty()) return;
-  char name[32];
-  std::snprintf(name, sizeof name, "%04d-play.wav", ++line->captures);
-  op.capture_name = name;
-  op.capture_fd = open((dir + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (op.capture_fd >= 0) {
-    auto header = WaveHeader(op.fmt.wave_tag, op.fmt.rate, op.fmt.bits, 0);
-    if (write(op.capture_fd, header.data(), header.size()) < 0) {
-      close(op.capture_fd);
-      op.capture_fd = -1;
-    }
-  }
-}
-
-const char* FormatName(const Format& f) {
-  switch (f.wave_tag) {
-    case 0x17: return f.rate == 8000 ? "adpcm8k" : "adpcm6k";
-    case 6: return f.rate == 8000 ? "alaw8k" : "alaw6k";
-    case 7: return f.rate == 8000 ? "mulaw8k" : "mulaw6k";
-    default: return "pcm";
-  }
-}
-
-void CaptureEnd(Voice* v, Op& op) {
-  if (op.capture_fd < 0) return;
-  auto header = WaveHeader(op.fmt.wave_tag, op.fmt.rate, op.fmt.bits, static_cast<std::uint32_t>(op.moved));
-  if (pwrite(op.capture_fd, header.data(), header.size(), 0) < 0) {
-    // The capture stays with a zero data size; the log line still tells the count.
-  }
-  close(op.capture_fd);
-  op.capture_fd = -1;
-  if (Line* line = R().LineOfVoice(v))
-    CaptureLog(line, "play " + op.capture_name + " " + FormatName(op.fmt) + " " + std::to_string(op.moved));
-}
-
 }  // namespace
 
 void Finish(Voice* v, long termmsk, SimTime at) {
@@ -408,7 +364,7 @@ void Finish(Voice* v, long termmsk, SimTime at) {
     if (!v->op || &op != v->op.get()) return;
     v->trcount = op.moved;
   }
-  if (op.play) CaptureEnd(v, op);
+  if (op.play) ClosePlayCaptures(v);
   if (op.record && op.wave_header_at >= 0) {
     const Segment& s = op.segs.front();
     auto header = WaveHeader(op.fmt.wave_tag, op.fmt.rate, op.fmt.bits, static_cast<std::uint32_t>(op.moved));
@@ -416,7 +372,6 @@ void Finish(Voice* v, long termmsk, SimTime at) {
       // Nothing to add: the data is in place and the caller learns the count.
     }
   }
-  Line* line = R().LineOfVoice(v);
   if (op.kind == TDX_GETDIG && op.digitp != nullptr) {
     std::size_t n = v->digits.size();
     if (op.terms.maxdtmf > 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(op.terms.maxdtmf));
@@ -428,10 +383,13 @@ void Finish(Voice* v, long termmsk, SimTime at) {
     }
     v->trcount = static_cast<long>(n);
   }
-  if (op.kind == TDX_PLAYTONE && line != nullptr && R().capture) {
-    const std::string name = CaptureAudio(line, "tone", SynthesizeTone(op.tone, static_cast<long>((at - op.start) / kSampleUs)));
-    CaptureLog(line, "tone " + std::to_string(op.tone.f1) + " " + std::to_string(op.tone.f2) + " " +
-                         std::to_string((at - op.start) / 1000) + " " + name);
+  if (op.kind == TDX_PLAYTONE && R().capture) {
+    for (Line* hearing : LinesHearing(v->tx_slot)) {
+      const std::string name =
+          CaptureAudio(hearing, "tone", SynthesizeTone(op.tone, static_cast<long>((at - op.start) / kSampleUs)));
+      CaptureLog(hearing, "tone " + std::to_string(op.tone.f1) + " " + std::to_string(op.tone.f2) + " " +
+                              std::to_string((at - op.start) / 1000) + " " + name);
+    }
   }
   v->termmsk = termmsk;
   v->state = CS_IDLE;
@@ -487,7 +445,8 @@ void HookDone(Voice* v, std::uint64_t id, SimTime at) {
 // The beep before a recording: the caller hears it, then the recording starts.
 void SendRecordBeep(Voice* v, Op& op) {
   const SimTime length = static_cast<SimTime>(QRVLX_FAREND_BEEP_MS) * 1000;
-  if (Line* line = R().LineOfVoice(v); line != nullptr && R().capture) {
+  for (Line* line : LinesHearing(v->tx_slot)) {
+    if (!R().capture) break;
     ToneShape beep;
     beep.f1 = QRVLX_FAREND_BEEP_HZ;
     const std::string name = CaptureAudio(line, "beep", SynthesizeTone(beep, static_cast<long>(length / kSampleUs)));
@@ -544,6 +503,11 @@ long PrepareTransfer(Voice* v, Op& op, const OpRequest& request) {
       auto header = WaveHeader(op.fmt.wave_tag, op.fmt.rate, op.fmt.bits, 0);
       if (pwrite(first.fd, header.data(), header.size(), first.offset) < 0) return EDX_SYSTEM;
     }
+  }
+  if (op.record && request.mix != nullptr) {
+    for (unsigned long i = 0; i < request.mix->sc_numts; ++i)
+      op.mix_slots.push_back(static_cast<int>(request.mix->sc_tsarrayp[i]));
+    op.mixer = MakeMixer(op.fmt);
   }
   if (op.record && (request.mode & RM_TONE)) SendRecordBeep(v, op);
   op.anchor_t = op.start;
@@ -622,7 +586,7 @@ void ScheduleOperation(Voice* v, Op& o, Line* line, const TN_GEN* tone) {
   switch (o.kind) {
     case TDX_PLAY:
     case TDX_RECORD:
-      if (o.play) CaptureStart(v, o);
+      if (o.play) OpenPlayCaptures(v);
       ScheduleEod(v);
       R().At(now, [v, id] { Pump(v, id); });
       break;
@@ -724,9 +688,10 @@ int StopOp(Device* d, bool) {
   return 0;
 }
 
-void OnDigit(Line* line, char digit, char type) {
-  Voice* v = R().VoiceOfLine(line);
-  if (v == nullptr) return;
+namespace {
+
+// A digit of the caller reaches one voice channel listening to the line.
+void DigitToVoice(Voice* v, char digit, char type) {
   unsigned need = type == DG_MF ? DM_MF : DM_DTMF;
   if (type != DG_USER1 && !(v->digtypes & need)) return;
   // Speed and volume keys act during a play and are not buffered.
@@ -765,22 +730,31 @@ void OnDigit(Line* line, char digit, char type) {
   }
 }
 
+}  // namespace
+
+void OnDigit(Line* line, char digit, char type) {
+  for (Voice* v : VoicesHearing(line->tx_slot)) DigitToVoice(v, digit, type);
+  for (Line* other : LinesHearing(line->tx_slot))
+    if (other != line) CaptureLog(other, "heard line" + std::to_string(line->number) + " digit " + digit);
+}
+
 void OnLoopDrop(Line* line) {
   SendCst(line->chan, DE_LCOF, 0, DM_LCOFF);
-  Voice* v = R().VoiceOfLine(line);
-  if (v != nullptr && v->op && v->op->terms.lcoff) Finish(v, TM_LCOFF, R().Now());
+  for (Voice* v : VoicesHearing(line->tx_slot))
+    if (v->op && v->op->terms.lcoff) Finish(v, TM_LCOFF, R().Now());
 }
 
 void OnSpeech(Line* line, bool started) {
-  if (Voice* v = R().VoiceOfLine(line)) {
+  for (Voice* v : VoicesHearing(line->tx_slot)) {
     SendCst(v->chan, started ? DE_SILOF : DE_SILON, 0, started ? DM_SILOF : DM_SILON);
     if (v->op) ScheduleSilence(v, line);
   }
+  if (started) SpeechHeard(line);
 }
 
-void OnTone(Line* line, unsigned f1, unsigned f2, SimTime on, SimTime off, int count) {
-  Voice* v = R().VoiceOfLine(line);
-  if (v == nullptr) return;
+namespace {
+
+void ToneToVoice(Voice* v, unsigned f1, unsigned f2, SimTime on, SimTime off, int count) {
   auto near = [](unsigned f, unsigned want, unsigned dev) {
     return (f > want ? f - want : want - f) <= dev;
   };
@@ -799,13 +773,36 @@ void OnTone(Line* line, unsigned f1, unsigned f2, SimTime on, SimTime off, int c
         continue;
     }
     if (t.digit != 0) {
-      OnDigit(line, static_cast<char>(t.digit), DG_USER1);
+      DigitToVoice(v, static_cast<char>(t.digit), DG_USER1);
       continue;
     }
     if (t.on_events) SendCst(v->chan, DE_TONEON, static_cast<unsigned short>(t.id), 0);
     if (v->op && std::find(v->op->terms.tones.begin(), v->op->terms.tones.end(), t.id) !=
                      v->op->terms.tones.end())
       Finish(v, TM_TONE, R().Now());
+  }
+}
+
+}  // namespace
+
+void OnTone(Line* line, unsigned f1, unsigned f2, SimTime on, SimTime off, int count) {
+  for (Voice* v : VoicesHearing(line->tx_slot)) ToneToVoice(v, f1, f2, on, off, count);
+}
+
+void TransferNow(Voice* v) {
+  if (!v->op) return;
+  Op& op = *v->op;
+  if (op.play) {
+    // Only what is already read ahead: this may run on any thread, and the
+    // application's read function is called only on threads that may let go of the
+    // runtime's lock.
+    const long n = std::min<long>(BytesAt(op, R().Now()) - op.moved, static_cast<long>(v->ahead.size() - v->ahead_pos));
+    if (n <= 0) return;
+    WritePlayCaptures(op, v->ahead.data() + v->ahead_pos, n);
+    v->ahead_pos += static_cast<std::size_t>(n);
+    op.moved += n;
+  } else if (op.record && op.segs.front().type != IO_UIO) {
+    Transfer(v, R().Now());
   }
 }
 
