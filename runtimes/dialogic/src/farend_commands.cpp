@@ -14,6 +14,7 @@
 
 #include "farend.h"
 #include "platform/riff/riff_chunks.h"
+#include "runtimes/dialogic/src/parm_store.h"
 #include "runtimes/dialogic/src/runtime.h"
 
 namespace dlgsim {
@@ -146,6 +147,11 @@ std::string Scale(Runtime& rt, const Args& a) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "OK %g", rt.Scale());
   return buf;
+}
+
+std::string Parm(Runtime& rt, const Args& a) {
+  if (a.words.size() < 3) return "ERR usage: PARM <device> <n>";
+  return ParmReply(rt, a.words[1], a.words[2]);
 }
 
 std::string Reset(Runtime& rt, const Args&) {
@@ -341,7 +347,7 @@ constexpr Command kCommands[] = {
     {"RESET", Reset, nullptr},         {"STATUS", nullptr, Status},   {"RING", nullptr, RingCommand},
     {"HANGUP", nullptr, Hangup},       {"DIGITS", nullptr, Digits},   {"SPEAK", nullptr, Speak},
     {"OUTCOME", nullptr, OutcomeCommand}, {"ANSWER", nullptr, Answer}, {"TONE", nullptr, Tone},
-    {"BITS", nullptr, Bits},           {"WINK", nullptr, Wink},
+    {"BITS", nullptr, Bits},           {"WINK", nullptr, Wink},       {"PARM", Parm, nullptr},
 };
 
 }  // namespace
