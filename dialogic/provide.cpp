@@ -2,11 +2,13 @@
 #include "channels/scchan.h"
 #include "channels/term_event.h"
 #include "dialogic/dial_hook.h"
+#include "dialogic/device_params.h"
 #include "dialogic/dialogic.h"
 #include "dialogic/digits.h"
 #include "dialogic/dx_error.h"
 #include "dialogic/dx_runtime.h"
 #include "dialogic/play_record.h"
+#include "dialogic/signal_bits.h"
 #include "dialogic/tone_sv.h"
 
 namespace dialogic {
@@ -50,6 +52,20 @@ void Fill(qrvlx::DxApi& api) {
   api.SetSVDigits = SetSVDigits;
   api.HasSpeedVolume = HasSpeedVolume;
   api.GetHookState = GetHookState;
+  api.GetNumericParameter = GetNumericParameter;
+  api.SetNumericParameter = SetNumericParameter;
+  api.GetStringParameter = GetStringParameter;
+  api.SetStringParameter = SetStringParameter;
+  api.SetBitTransitionEvents = SetBitTransitionEvents;
+  api.EnableBits = EnableBits;
+  api.DisableBits = DisableBits;
+  api.SetBits = SetBits;
+  api.GetTBits = GetTBits;
+  api.GetRBits = GetRBits;
+  api.SetHangupBits = SetHangupBits;
+  api.SetRingBits = SetRingBits;
+  api.SetOnHookBits = SetOnHookBits;
+  api.SetOffHookBits = SetOffHookBits;
 }
 
 // Operations whose IPLink form needs the VoIP layer's calls: the board form serves
@@ -58,6 +74,7 @@ void FillBoardOnly(qrvlx::DxApi& api) {
   api.Dial = Dial;
   api.DialWithCPA = DialWithCPA;
   api.SetHookState = SetHookState;
+  api.Wink = Wink;
 }
 
 }  // namespace
@@ -73,6 +90,13 @@ void ProvideDialogicOperations() {
   iplink.Name = qrvlx::kIPLinkApiName;
   Fill(iplink);
   qrvlx::ProvideOperations(iplink);
+
+  // With no line, the board-level numeric parameters still work.
+  qrvlx::DxApi undefined{};
+  undefined.Name = qrvlx::kUndefinedApiName;
+  undefined.GetNumericParameter = GetNumericParameter;
+  undefined.SetNumericParameter = SetNumericParameter;
+  qrvlx::ProvideOperations(undefined);
 
   qrvlx::SetRuntimeErrorText(RuntimeErrorText);
   ProvideRuntimeFiles();
