@@ -56,6 +56,15 @@ void Fill(qrvlx::DxApi& api) {
   api.SetNumericParameter = SetNumericParameter;
   api.GetStringParameter = GetStringParameter;
   api.SetStringParameter = SetStringParameter;
+}
+
+// Operations whose IPLink form needs the VoIP layer's calls, and the signalling bits
+// that IPLink lines do not have: the board form serves only the "Win32" table.
+void FillBoardOnly(qrvlx::DxApi& api) {
+  api.Dial = Dial;
+  api.DialWithCPA = DialWithCPA;
+  api.SetHookState = SetHookState;
+  api.Wink = Wink;
   api.SetBitTransitionEvents = SetBitTransitionEvents;
   api.EnableBits = EnableBits;
   api.DisableBits = DisableBits;
@@ -66,15 +75,6 @@ void Fill(qrvlx::DxApi& api) {
   api.SetRingBits = SetRingBits;
   api.SetOnHookBits = SetOnHookBits;
   api.SetOffHookBits = SetOffHookBits;
-}
-
-// Operations whose IPLink form needs the VoIP layer's calls: the board form serves
-// only the "Win32" table.
-void FillBoardOnly(qrvlx::DxApi& api) {
-  api.Dial = Dial;
-  api.DialWithCPA = DialWithCPA;
-  api.SetHookState = SetHookState;
-  api.Wink = Wink;
 }
 
 }  // namespace
