@@ -85,8 +85,8 @@ Status ReportWinkFailure(LineOwner* control, const char* format_call, int device
 Status SetBitTransitionEvents(LineOwner* control, int line, long maskOn, long maskOff) {
   qrvlx::ScChan* ch = nullptr;
   if (Status st = CheckBitsLine(control, line, "SetBitTransitionEvents", &ch)) return st;
-  ch->BitTransitionOn = static_cast<std::int32_t>(maskOn);
-  ch->BitTransitionOff = static_cast<std::int32_t>(maskOff);
+  ch->BitTransitionOn.Store(static_cast<std::int32_t>(maskOn));
+  ch->BitTransitionOff.Store(static_cast<std::int32_t>(maskOff));
   return 0;
 }
 
@@ -100,16 +100,16 @@ long GetRBits(LineOwner* control, int line) { return ReadBits(control, line, "Ge
 Status SetHangupBits(LineOwner* control, int line, long maskOn, long maskOff) {
   qrvlx::ScChan* ch = nullptr;
   if (Status st = CheckBitsLine(control, line, "SetHangUpBits", &ch)) return st;
-  ch->HangupBitsOn = static_cast<std::int32_t>(maskOn);
-  ch->HangupBitsOff = static_cast<std::int32_t>(maskOff);
+  ch->HangupBitsOn.Store(static_cast<std::int32_t>(maskOn));
+  ch->HangupBitsOff.Store(static_cast<std::int32_t>(maskOff));
   return 0;
 }
 
 Status SetRingBits(LineOwner* control, int line, long maskOn, long maskOff) {
   qrvlx::ScChan* ch = nullptr;
   if (Status st = CheckBitsLine(control, line, "SetRingBits", &ch)) return st;
-  ch->RingBitsOn = static_cast<std::int32_t>(maskOn);
-  ch->RingBitsOff = static_cast<std::int32_t>(maskOff);
+  ch->RingBitsOn.Store(static_cast<std::int32_t>(maskOn));
+  ch->RingBitsOff.Store(static_cast<std::int32_t>(maskOff));
   return 0;
 }
 

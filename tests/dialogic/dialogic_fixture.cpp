@@ -94,11 +94,12 @@ void StartLines() {
     ch.HangupErrorPending.Store(0);
     ch.HookState.Store(0);
     ch.AsyncMode = ch.TelephonyEventsEnabled = ch.AbortPending = 0;
-    ch.BitTransitionOn = ch.BitTransitionOff = 0;
-    ch.HangupBitsOn = 0x0000;
-    ch.HangupBitsOff = 0x1100;
-    ch.RingBitsOn = 0x1100;
-    ch.RingBitsOff = 0x0000;
+    ch.BitTransitionOn.Store(0);
+    ch.BitTransitionOff.Store(0);
+    ch.HangupBitsOn.Store(0x0000);
+    ch.HangupBitsOff.Store(0x1100);
+    ch.RingBitsOn.Store(0x1100);
+    ch.RingBitsOff.Store(0x0000);
     ch.OnHookBits = 0x0000;
     ch.OffHookBits = 0x1100;
     qrvlx::SetDxApi(qrvlx::kUndefinedApiName, line);
