@@ -54,12 +54,13 @@ struct ScChan {
   std::unique_ptr<NamedMutex> PortMutex;            // "Quorvel Port %d Mutex" while assigned
   std::int32_t TelephonyType = kTelephonyUndefined;
   std::int32_t UseOsFiles = 0;
-  std::int32_t BitTransitionOn = 0;
-  std::int32_t BitTransitionOff = 0;
-  std::int32_t HangupBitsOn = 0x0000;
-  std::int32_t HangupBitsOff = 0x1100;
-  std::int32_t RingBitsOn = 0x1100;
-  std::int32_t RingBitsOff = 0x0000;
+  // Signalling patterns: set on the control's thread, read by the T1/E1 handler.
+  SharedField<std::int32_t> BitTransitionOn{0};
+  SharedField<std::int32_t> BitTransitionOff{0};
+  SharedField<std::int32_t> HangupBitsOn{0x0000};
+  SharedField<std::int32_t> HangupBitsOff{0x1100};
+  SharedField<std::int32_t> RingBitsOn{0x1100};
+  SharedField<std::int32_t> RingBitsOff{0x0000};
   std::int32_t OnHookBits = 0x0000;
   std::int32_t OffHookBits = 0x1100;
   SharedField<std::int32_t> HookState{0};

@@ -2,6 +2,7 @@
 #include "dialogic/devices.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "channels/line_owner.h"
@@ -34,7 +35,7 @@ constexpr unsigned kErrParm = 20120;
 
 // The board parameter written at assignment, passed through as the runtime wants it.
 constexpr unsigned long kBoardParm = 0x2080040EUL;
-constexpr int kBoardParmValue = 6;
+constexpr std::uint16_t kBoardParmValue = 6;
 
 bool g_spare_wanted = false;
 int g_spare_handle = 0;
@@ -169,7 +170,7 @@ Status OpenBoardDevice(LineOwner* control, int line) {
   const int device = dx_open(name.c_str(), 0);
   if (device == -1) return ReportOpenFailure(control, "dx_open", name, device);
   ch.BoardDevice = device;
-  int value = kBoardParmValue;
+  std::uint16_t value = kBoardParmValue;  // board parameters travel in 16-bit cells
   if (dx_setparm(device, kBoardParm, &value) == -1) {
     const long err = ATDV_LASTERR(device);
     return static_cast<Status>(qrvlx::ReportError(

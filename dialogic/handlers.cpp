@@ -287,18 +287,18 @@ void HandleSignalling(const EventInfo& ev) {
   }
   if (log) LogPrintf("BitTransition(0x%04x 0x%04x ", static_cast<unsigned>(on), static_cast<unsigned>(off));
   if (ch.HookState.Load() == 1) {
-    if (Matches(on, off, ch.HangupBitsOn, ch.HangupBitsOff)) {
+    if (Matches(on, off, ch.HangupBitsOn.Load(), ch.HangupBitsOff.Load())) {
       ch.HangupErrorPending.Store(1);
       ch.HangupDetected.Store(1);
       if (const int voice = qrvlx::LoadDevice(ch.VoiceDevice); voice != 0) dx_stopch(voice, EV_SYNC);
       if (log) LogPrintf("HangUp Bit pattern match ");
       qrvlx::PostHangup(ev.line);
     }
-  } else if (Matches(on, off, ch.RingBitsOn, ch.RingBitsOff)) {
+  } else if (Matches(on, off, ch.RingBitsOn.Load(), ch.RingBitsOff.Load())) {
     if (log) LogPrintf("Ring Bit pattern match ");
     qrvlx::PostIncomingCall(ev.line, nullptr, nullptr, nullptr);
   }
-  if ((on & ch.BitTransitionOn) != 0 || (off & ch.BitTransitionOff) != 0)
+  if ((on & ch.BitTransitionOn.Load()) != 0 || (off & ch.BitTransitionOff.Load()) != 0)
     qrvlx::PostEvent(ev.line, qrvlx::kEventBitTransition, on, off, 0, 0);
   if (log) LogPrintf("\n");
   DumpWhenForced(ev.line);

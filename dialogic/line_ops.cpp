@@ -1,4 +1,6 @@
 // The small "Win32" operations: abort, audio events, rings before answer.
+#include <cstdint>
+
 #include "channels/line_checks.h"
 #include "channels/line_owner.h"
 #include "channels/scchan.h"
@@ -49,7 +51,7 @@ Status SetRingsBeforeAnswer(LineOwner* control, int line, int rings) {
   if ((dev.deviceType & config::DEV_LSI) == 0) return 0;
   qrvlx::ScChan& ch = *qrvlx::Chan(line);
   ch.RingsBeforeAnswer = rings;
-  int value = rings;
+  auto value = static_cast<std::uint16_t>(rings);  // voice parameters travel in 16-bit cells
   if (dx_setparm(ch.LSIDevice, DXCH_RINGCNT, &value) == -1) {
     const long err = ATDV_LASTERR(ch.LSIDevice);
     return static_cast<Status>(qrvlx::ReportError(

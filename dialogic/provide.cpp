@@ -2,12 +2,14 @@
 #include "channels/scchan.h"
 #include "channels/term_event.h"
 #include "dialogic/dial_hook.h"
+#include "dialogic/device_params.h"
 #include "dialogic/dialogic.h"
 #include "dialogic/digits.h"
 #include "dialogic/dx_error.h"
 #include "dialogic/dx_runtime.h"
 #include "dialogic/play_record.h"
 #include "dialogic/sc_route.h"
+#include "dialogic/signal_bits.h"
 #include "dialogic/tone_sv.h"
 
 namespace dialogic {
@@ -55,14 +57,29 @@ void Fill(qrvlx::DxApi& api) {
   api.DisconnectCallers = DisconnectCallers;
   api.SC_AssignVox = SC_AssignVox;
   api.SC_UnassignVox = SC_UnassignVox;
+  api.GetNumericParameter = GetNumericParameter;
+  api.SetNumericParameter = SetNumericParameter;
+  api.GetStringParameter = GetStringParameter;
+  api.SetStringParameter = SetStringParameter;
 }
 
-// Operations whose IPLink form needs the VoIP layer's calls: the board form serves
-// only the "Win32" table.
+// Operations whose IPLink form needs the VoIP layer's calls, and the signalling bits
+// that IPLink lines do not have: the board form serves only the "Win32" table.
 void FillBoardOnly(qrvlx::DxApi& api) {
   api.Dial = Dial;
   api.DialWithCPA = DialWithCPA;
   api.SetHookState = SetHookState;
+  api.Wink = Wink;
+  api.SetBitTransitionEvents = SetBitTransitionEvents;
+  api.EnableBits = EnableBits;
+  api.DisableBits = DisableBits;
+  api.SetBits = SetBits;
+  api.GetTBits = GetTBits;
+  api.GetRBits = GetRBits;
+  api.SetHangupBits = SetHangupBits;
+  api.SetRingBits = SetRingBits;
+  api.SetOnHookBits = SetOnHookBits;
+  api.SetOffHookBits = SetOffHookBits;
 }
 
 }  // namespace
@@ -80,6 +97,13 @@ void ProvideDialogicOperations() {
   qrvlx::ProvideOperations(iplink);
 
   ProvideScBusPrimitives();
+  // With no line, the board-level numeric parameters still work.
+  qrvlx::DxApi undefined{};
+  undefined.Name = qrvlx::kUndefinedApiName;
+  undefined.GetNumericParameter = GetNumericParameter;
+  undefined.SetNumericParameter = SetNumericParameter;
+  qrvlx::ProvideOperations(undefined);
+
   qrvlx::SetRuntimeErrorText(RuntimeErrorText);
   ProvideRuntimeFiles();
 }

@@ -30,11 +30,12 @@ long HexPart(const std::string& part) {
   if (text.size() == 2) text += "00";
   return std::strtol(text.c_str(), nullptr, 16);
 }
+// "off,on"; a value without a comma is both masks ("11": 0x1100 and 0x1100).
 void TwoMasks(const char* setting, long* off, long* on) {
   const std::string text = setting != nullptr ? setting : "";
   const auto comma = text.find(',');
   *off = HexPart(text.substr(0, comma));
-  *on = comma == std::string::npos ? 0 : HexPart(text.substr(comma + 1));
+  *on = comma == std::string::npos ? *off : HexPart(text.substr(comma + 1));
 }
 
 }  // namespace

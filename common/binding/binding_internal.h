@@ -47,6 +47,7 @@ class Text {
   Text& Hex(unsigned long v);
   Text& Str(const char* p);
   Text& IntPtr(const int* p);
+  Text& Cell16(const std::uint16_t* p);  // a voice or board parameter's 16-bit cell
   Text& LongPtr(const long* p);
   Text& Ptr(const void* p);  // a structure: its address, and a dump with bit 0x04
   Text& Raw(const std::string& s);

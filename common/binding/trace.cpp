@@ -179,6 +179,14 @@ Text& Text::IntPtr(const int* p) {
   return *this;
 }
 
+Text& Text::Cell16(const std::uint16_t* p) {
+  Sep();
+  if (p == nullptr) s_ += "NULL";
+  else if (!Readable(p, sizeof *p)) s_ += Address(p) + "[BadPointer]";
+  else s_ += Address(p) + "[" + std::to_string(*p) + "]";
+  return *this;
+}
+
 Text& Text::LongPtr(const long* p) {
   Sep();
   if (p == nullptr) s_ += "NULL";

@@ -62,11 +62,11 @@ int dx_setevtmsk(int dev, unsigned int mask) {
   DIALAPI_CALL(kVoice, kDevice, dev, -1, dx_setevtmsk, .Dev(dev).Hex(mask), , dev, mask);
 }
 int dx_setparm(int dev, unsigned long parm, void* valuep) {
-  DIALAPI_CALL(kVoice, kDevice, dev, -1, dx_setparm, .Dev(dev).Hex(parm).IntPtr(static_cast<const int*>(valuep)), , dev,
+  DIALAPI_CALL(kVoice, kDevice, dev, -1, dx_setparm, .Dev(dev).Hex(parm).Cell16(static_cast<const std::uint16_t*>(valuep)), , dev,
                parm, valuep);
 }
 int dx_getparm(int dev, unsigned long parm, void* valuep) {
-  DIALAPI_CALL(kVoice, kDevice, dev, -1, dx_getparm, .Dev(dev).Hex(parm).IntPtr(static_cast<const int*>(valuep)), , dev,
+  DIALAPI_CALL(kVoice, kDevice, dev, -1, dx_getparm, .Dev(dev).Hex(parm).Cell16(static_cast<const std::uint16_t*>(valuep)), , dev,
                parm, valuep);
 }
 int dx_bldtngen(TN_GEN* tngenp, unsigned short freq1, unsigned short freq2, short ampl1, short ampl2, short duration) {

@@ -181,8 +181,8 @@ TEST_F(TablesTest, RecordDefaultsAfterDialAlloc) {
     const ScChan* c = Chan(line);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->RingsBeforeAnswer, 1);
-    EXPECT_EQ(c->HangupBitsOff, 0x1100);
-    EXPECT_EQ(c->RingBitsOn, 0x1100);
+    EXPECT_EQ(c->HangupBitsOff.Load(), 0x1100);
+    EXPECT_EQ(c->RingBitsOn.Load(), 0x1100);
     EXPECT_EQ(c->OffHookBits, 0x1100);
     EXPECT_EQ(c->dwXmitSlot, -1);
     EXPECT_EQ(c->TptCapacity, 32);

@@ -88,12 +88,20 @@ void StartLines() {
   // way out of a handler when a test ends, so the records stay alive; the fields the
   // tests change are put back.
   if (qrvlx::ScChanTable == nullptr) qrvlx::DialAlloc();
-  for (int line = 1; line <= 8; ++line) {
+  for (int line = 1; line <= kTestLines; ++line) {
     qrvlx::ScChan& ch = *qrvlx::Chan(line);
     ch.HangupDetected.Store(0);
     ch.HangupErrorPending.Store(0);
     ch.HookState.Store(0);
     ch.AsyncMode = ch.TelephonyEventsEnabled = ch.AbortPending = 0;
+    ch.BitTransitionOn.Store(0);
+    ch.BitTransitionOff.Store(0);
+    ch.HangupBitsOn.Store(0x0000);
+    ch.HangupBitsOff.Store(0x1100);
+    ch.RingBitsOn.Store(0x1100);
+    ch.RingBitsOff.Store(0x0000);
+    ch.OnHookBits = 0x0000;
+    ch.OffHookBits = 0x1100;
     qrvlx::SetDxApi(qrvlx::kUndefinedApiName, line);
   }
   FarEnd("RESET");

@@ -49,6 +49,9 @@ class Owner : public qrvlx::LineOwner {
 // Runs one far-end command; the reply ("OK ..." or "ERR ...").
 std::string FarEnd(const std::string& command);
 
+// The lines whose records StartLines puts back to their defaults.
+inline constexpr int kTestLines = 16;
+
 // Starts the process's channel table on a fresh simulated board set with lines 1..4
 // analog (VOX and LSI on dxxxB1), and provides the Dialogic operations.
 void StartLines();

@@ -4,6 +4,7 @@
 
 #include "dialogic/cpa.h"
 #include "dialogic/cst.h"
+#include "dialogic/device_param_table.h"
 #include "dialogic/digit_mask.h"
 #include "dialogic/dx_error.h"
 #include "dialogic/error_texts.h"
@@ -172,6 +173,49 @@ TEST(SpeedVolume, TablesAndKeys) {
   EXPECT_EQ(keys[3].adjsize, 0);
   EXPECT_EQ(keys[4].type, 0x01);
   EXPECT_EQ(keys[4].digit, '#');
+}
+
+TEST(DeviceParameters, EntriesByKind) {
+  struct Case {
+    long id;
+    ParameterEntry entry;
+  };
+  constexpr ParameterEntry kNone{};
+  const Case cases[] = {
+      {0, {0x20000101, 1, -1, -1}},     {12, {0x28000001, 1, -1, -1}},   {15, {0x20000E05, 1, -1, -1}},
+      {16, kNone},                      {29, kNone},                     {30, {0x20800301, 2, -1, -1}},
+      {39, {0x2080030A, 2, -1, -1}},    {40, {0x20800401, 2, -1, -1}},   {56, {0x20800411, 2, -1, -1}},
+      {57, {0x20800601, 2, -1, -1}},    {59, {0x20800604, 2, -1, -1}},   {60, {0x22000101, 2, -1, -1}},
+      {63, {0x22000104, 2, -1, -1}},    {64, kNone},                     {80, {13, 3, -1, -1}},
+      {83, {130, 3, -1, -1}},           {97, {30, 3, -1, -1}},           {98, kNone},
+      {110, {0x403, 4, -1, -1}},        {111, kNone},                    {112, {0x404, 4, -1, -1}},
+      {119, {0x6C06, 4, -1, -1}},       {120, kNone},                    {130, {130, 5, 0, 2}},
+      {182, {182, 5, 104, 2}},          {183, {183, 5, 106, 1}},         {184, {184, 5, 107, 1}},
+      {185, {185, 5, 108, 2}},          {186, {186, 5, 110, 2}},         {187, kNone},
+      {200, {0, 6, -1, -1}},            {208, {0, 6, -1, -1}},           {209, kNone},
+      {220, {0, 7, -1, -1}},            {222, {0, 7, -1, -1}},           {229, kNone},
+      {230, {230, 8, 0, 1}},            {238, {238, 8, 8, 1}},           {239, {239, 8, 41, 1}},
+      {242, {242, 8, 76, 1}},           {244, {244, 8, 110, 1}},         {245, {245, 8, 9, 32}},
+      {246, {246, 8, 43, 32}},          {247, {247, 8, 77, 32}},         {248, {1024, 9, -1, -1}},
+      {258, {1034, 9, -1, -1}},         {259, {1280, 9, -1, -1}},        {270, {1291, 9, -1, -1}},
+      {271, {1536, 10, -1, -1}},        {275, {1540, 10, -1, -1}},       {276, {1296, 10, -1, -1}},
+      {277, {277, 10, -1, -1}},         {278, kNone},                    {-1, kNone},
+      {2147483648L, kNone},             {-2147483648L, kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "id " << c.id);
+    const ParameterEntry e = LookupParameter(c.id);
+    EXPECT_EQ(e.Number, c.entry.Number);
+    EXPECT_EQ(e.Kind, c.entry.Kind);
+    EXPECT_EQ(e.Offset, c.entry.Offset);
+    EXPECT_EQ(e.Size, c.entry.Size);
+  }
+  // Every id has a kind from 1 to 10 or no entry at all.
+  for (long id = 0; id < kParameterCount; ++id) {
+    const ParameterEntry e = LookupParameter(id);
+    SCOPED_TRACE(testing::Message() << "id " << id);
+    EXPECT_TRUE(e == kNone || (e.Kind >= 1 && e.Kind <= 10 && e.Number >= 0));
+  }
 }
 
 }  // namespace

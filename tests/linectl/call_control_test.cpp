@@ -153,7 +153,7 @@ TEST_F(CallControl, InvalidBitMasksAreRaisedBeforeTheOperation) {
     const char* method;
     std::vector<Variant> masks;
     int error;
-    const char* text;  // nullptr: the back end's "not supported"
+    const char* text;
     std::vector<const char*> logged;
   };
   const auto m = [](std::int32_t v) { return Variant(v); };
@@ -167,16 +167,19 @@ TEST_F(CallControl, InvalidBitMasksAreRaisedBeforeTheOperation) {
        {"@M     BitMask On :0x00002000\n", "@M     BitMask Off:0x00000000\n"}},
       {"SetRingBits", {m(0x1000), m(0x0200)}, 20118, "0x00000200 is not a valid Bit Off Mask.", {}},
       {"SetBitTransitionEvents", {m(0x3), m(0x3)}, 20118, "0x00000003 is not a valid Bit On Mask.", {}},
-      // Valid masks reach the line's back end, which has no signalling bits here.
-      {"EnableBits", {m(0x1111)}, 20074, nullptr, {"@M     BitMask    :0x00001111\n"}},
-      {"SetHangupBits", {m(0x1000), m(0x0001)}, 20074, nullptr, {}},
+      // Valid masks reach the line's back end: an analog line has no signalling bits.
+      {"EnableBits", {m(0x1111)}, 20127,
+       "EnableBits:The board installed / configured on line 1 does not support bit operations",
+       {"@M     BitMask    :0x00001111\n"}},
+      {"SetHangupBits", {m(0x1000), m(0x0001)}, 20127,
+       "SetHangUpBits:The board installed / configured on line 1 does not support bit operations", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.masks[0].Describe());
     linectl_test::LogCapture log;
     std::string text;
     EXPECT_EQ(Run(board_, c.method, c.masks, &text), c.error);
-    EXPECT_EQ(text, c.text != nullptr ? c.text : qrvlx::kNotSupportedText);
+    EXPECT_EQ(text, c.text);
     const auto logged = log.Lines();
     for (const char* l : c.logged) {
       EXPECT_TRUE(Has(logged, l)) << l;

@@ -119,7 +119,7 @@ TEST_F(ActionProperty, EveryCodeRunsItsActionWithThePropertiesAndWritesItsOutput
          EXPECT_EQ(std::get<std::int16_t>(*line_->Get("DialResult")), 6);
          EXPECT_EQ(std::get<std::int16_t>(*line_->Get("DialReason")), 5);
        }},
-      {11, "Wink", {}, nullptr, 20074, "PhoneLine", "", nullptr},
+      {11, "Wink", {}, nullptr, 0, "PhoneLine", "", nullptr},
       {12, "Abort", {}, nullptr, 0, "PhoneLine", "", nullptr},
       {13, "MFEnable", {}, nullptr, 0, "PhoneLine", "", nullptr},
       {14, "MFDisable", {}, nullptr, 0, "PhoneLine", "", nullptr},

@@ -3,6 +3,7 @@
 
 #include "runtimes/dialogic/src/api.h"
 #include "runtimes/dialogic/src/bus.h"
+#include "runtimes/dialogic/src/parm_store.h"
 
 using namespace dlgsim;
 
@@ -135,8 +136,7 @@ DLGSIM_API int dt_setparm(int dev, unsigned long param, void* valuep) {
   Device* d = c.Dev(dev);
   if (d == nullptr || !d->dti) return Fail(d, EDX_BADDEV);
   if (valuep == nullptr) return Fail(d, EDX_BADPARM);
-  long value = *static_cast<int*>(valuep);
-  (d->board ? d->board->params : d->chan->line->params)[param] = value;
+  ParamsOf(*d)[param] = FromCell32(valuep);
   return Ok(d);
 }
 
@@ -145,9 +145,7 @@ DLGSIM_API int dt_getparm(int dev, unsigned long param, void* valuep) {
   Device* d = c.Dev(dev);
   if (d == nullptr || !d->dti) return Fail(d, EDX_BADDEV);
   if (valuep == nullptr) return Fail(d, EDX_BADPARM);
-  auto& params = d->board ? d->board->params : d->chan->line->params;
-  auto it = params.find(param);
-  *static_cast<int*>(valuep) = it != params.end() ? static_cast<int>(it->second) : 0;
+  ToCell32(valuep, ParamValue(ParamsOf(*d), param));
   return Ok(d);
 }
 

@@ -15,6 +15,7 @@
 #include "farend.h"
 #include "platform/riff/riff_chunks.h"
 #include "runtimes/dialogic/src/bus.h"
+#include "runtimes/dialogic/src/parm_store.h"
 #include "runtimes/dialogic/src/runtime.h"
 
 namespace dlgsim {
@@ -147,6 +148,11 @@ std::string Scale(Runtime& rt, const Args& a) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "OK %g", rt.Scale());
   return buf;
+}
+
+std::string Parm(Runtime& rt, const Args& a) {
+  if (a.words.size() < 3) return "ERR usage: PARM <device> <n>";
+  return ParmReply(rt, a.words[1], a.words[2]);
 }
 
 std::string Reset(Runtime& rt, const Args&) {
@@ -349,7 +355,7 @@ constexpr Command kCommands[] = {
     {"RESET", Reset, nullptr},         {"STATUS", nullptr, Status},   {"RING", nullptr, RingCommand},
     {"HANGUP", nullptr, Hangup},       {"DIGITS", nullptr, Digits},   {"SPEAK", nullptr, Speak},
     {"OUTCOME", nullptr, OutcomeCommand}, {"ANSWER", nullptr, Answer}, {"TONE", nullptr, Tone},
-    {"BITS", nullptr, Bits},           {"WINK", nullptr, Wink},
+    {"BITS", nullptr, Bits},           {"WINK", nullptr, Wink},       {"PARM", Parm, nullptr},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "runtimes/dialogic/src/api.h"
 #include "runtimes/dialogic/src/bus.h"
+#include "runtimes/dialogic/src/parm_store.h"
 
 using namespace dlgsim;
 
@@ -195,14 +196,9 @@ DLGSIM_API int dx_setparm(int dev, unsigned long parm, void* valuep) {
   Device* d = c.Dev(dev);
   if (d == nullptr || d->dti) return Fail(d, EDX_BADDEV);
   if (valuep == nullptr) return Fail(d, EDX_BADPARM);
-  long value = *static_cast<int*>(valuep);
-  if (d->board != nullptr) {
-    d->board->params[parm] = value;
-  } else if (d->chan->voice) {
-    d->chan->voice->params[parm] = value;
-  } else {
-    d->chan->line->params[parm] = value;
-  }
+  const long value = FromCell16(valuep);
+  ParamsOf(*d)[parm] = value;
+  // The ring count is the line's too: the far end counts its rings against it.
   if (parm == DXCH_RINGCNT && d->chan && d->chan->line) d->chan->line->params[parm] = value;
   return Ok(d);
 }
@@ -212,10 +208,7 @@ DLGSIM_API int dx_getparm(int dev, unsigned long parm, void* valuep) {
   Device* d = c.Dev(dev);
   if (d == nullptr || d->dti) return Fail(d, EDX_BADDEV);
   if (valuep == nullptr) return Fail(d, EDX_BADPARM);
-  auto& params = d->board ? d->board->params : d->chan->voice ? d->chan->voice->params : d->chan->line->params;
-  auto it = params.find(parm);
-  long value = it != params.end() ? it->second : (parm == DXCH_RINGCNT ? 1 : 0);
-  *static_cast<int*>(valuep) = static_cast<int>(value);
+  ToCell16(valuep, ParamValue(ParamsOf(*d), parm));
   return Ok(d);
 }
 

@@ -1,4 +1,5 @@
 // Digits, dialling with call progress, and incoming rings with caller identity.
+#include <cstdint>
 #include <cstring>
 
 #include "tests/runtimes/dialogic/sim_fixture.h"
@@ -116,7 +117,7 @@ TEST_F(SimTest, RingsCarryCallerIdentity) {
       {"RING 1 rings=2 ani=O", true, EDX_CLIDOOA, ""},
   };
   int dev = dx_open("dxxxB1C1", 0);
-  int ring_count = 2;
+  std::uint16_t ring_count = 2;
   ASSERT_EQ(dx_setparm(dev, DXCH_RINGCNT, &ring_count), 0);
   ASSERT_EQ(dx_setevtmsk(dev, DM_RINGS), 0);
   for (const Case& c : cases) {
