@@ -6,6 +6,7 @@
 #include "dialogic/digits.h"
 #include "dialogic/dx_error.h"
 #include "dialogic/dx_runtime.h"
+#include "dialogic/isdn.h"
 #include "dialogic/play_record.h"
 #include "dialogic/tone_sv.h"
 
@@ -58,6 +59,9 @@ void FillBoardOnly(qrvlx::DxApi& api) {
   api.Dial = Dial;
   api.DialWithCPA = DialWithCPA;
   api.SetHookState = SetHookState;
+  api.AcceptCall = AcceptCall;
+  api.RejectCall = RejectCall;
+  api.Restart = Restart;
 }
 
 }  // namespace
