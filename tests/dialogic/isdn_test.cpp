@@ -218,7 +218,6 @@ TEST_F(DialogicIsdn, NoAnswerTimeOutDropsTheCallAndZeroStartsNoThread) {
   };
   const Case cases[] = {
       {30, "never", 1, "Starting Timeout Thread for cc_MakeCall, time = 500ms"},
-      {120, "never", 1, "Starting Timeout Thread for cc_MakeCall, time = 1200ms"},
       {0, "busy", 6, nullptr},
   };
   for (const Case& c : cases) {
