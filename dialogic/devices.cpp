@@ -16,6 +16,7 @@
 #include "dialogic/dx_runtime.h"
 #include "dialogic/handlers.h"
 #include "dialogic/iplink_layer.h"
+#include "dialogic/isdn.h"
 #include "dialogic/sc_route.h"
 #include "dialogic/voice_setup.h"
 
@@ -283,9 +284,11 @@ Status AssignDTI(LineOwner* control, int line) {
 
 Status AssignISDN(LineOwner* control, int line) {
   qrvlx::ScChan& ch = *qrvlx::Chan(line);
-  ch.ISDNDevice = 0;
-  ch.hCall = 0;
-  ch.hCallOffered = 0;
+  SetMakeCallDefaults(line);
+  qrvlx::StoreDevice(ch.ISDNDevice, 0);
+  qrvlx::StoreDevice(ch.hCall, 0);
+  qrvlx::StoreDevice(ch.hCallOffered, 0);
+  StartIsdnProtocolTrace(line);
   const std::string name = DeviceNamesOfLine(line).Interface;
   if (name.empty())
     return static_cast<Status>(qrvlx::ReportError(
@@ -298,13 +301,7 @@ Status AssignISDN(LineOwner* control, int line) {
     return static_cast<Status>(qrvlx::ReportError(
         control, kErrOpen, "Dialogic API error dt_open(%s)=%d", name.c_str(), errno));
   qrvlx::StoreDevice(ch.DTIDevice, device);
-  // The ISDN call-control layer (line device, its handler and the first WaitCall)
-  // comes with the ISDN back end; until then the line cannot take calls.
-  return static_cast<Status>(qrvlx::ReportError(
-      control, kErrOpenIsdn,
-      "Dialogic API error cc_open(%s)= failed. Please check that the Dialogic Drivers are "
-      "installed and running with a valid ISDN Protocol.",
-      name.c_str()));
+  return OpenIsdnCallControl(control, line, name.c_str());
 }
 
 Status AssignIPLink(LineOwner* control, int line) {
@@ -383,19 +380,19 @@ void UnAssignDevices(int line) {
       }
       qrvlx::StoreDevice(ch.LSIDevice, 0);
       break;
-    case config::DEV_DTI:
     case config::DEV_ISDN:
-      if (names.InterfaceType == config::DEV_DTI) DebugOutputf("Quorvl:UnAssign DTI first\n");
+      UnAssignIsdn(line);
+      break;
+    case config::DEV_DTI:
+      DebugOutputf("Quorvl:UnAssign DTI first\n");
       if (ch.DTIDevice != 0) {
         const int device = ch.DTIDevice;
-        if (names.InterfaceType == config::DEV_DTI) {
-          if (sr_dishdlr(device, DTEV_SIG, DtiEventHandler) == -1)
-            DebugOutputf("Quorvl:sr_dishdlr(%d, DTEV_SIG, ...) failed with %ld\n", device,
-                         ATDV_LASTERR(device));
-          if (dt_setevtmsk(device, DTG_SIGEVT, 0, DTA_SETMSK) == -1)
-            DebugOutputf("Quorvl:dt_setevtmsk(%d, DTG_SIGEVT, 0, DTA_SETMSK) failed with %ld\n",
-                         device, ATDV_LASTERR(device));
-        }
+        if (sr_dishdlr(device, DTEV_SIG, DtiEventHandler) == -1)
+          DebugOutputf("Quorvl:sr_dishdlr(%d, DTEV_SIG, ...) failed with %ld\n", device,
+                       ATDV_LASTERR(device));
+        if (dt_setevtmsk(device, DTG_SIGEVT, 0, DTA_SETMSK) == -1)
+          DebugOutputf("Quorvl:dt_setevtmsk(%d, DTG_SIGEVT, 0, DTA_SETMSK) failed with %ld\n",
+                       device, ATDV_LASTERR(device));
         if (dt_close(device) == -1)
           DebugOutputf("Quorvl:dt_close(%d) failed with %ld\n", device, ATDV_LASTERR(device));
       }

@@ -12,6 +12,7 @@
 #include "dialogic/cpa.h"
 #include "dialogic/dx_error.h"
 #include "dialogic/dx_runtime.h"
+#include "dialogic/isdn.h"
 #include "dialogic/sc_route.h"
 
 namespace dialogic {
@@ -96,9 +97,7 @@ Status DialWithCPA(LineOwner* control, int line, const char* dialString, short* 
     if (rec->hCallOffered != 0)
       return static_cast<Status>(qrvlx::ReportError(
           control, kErrCpa, "DialWithCPA(%s) on line %d failed because an incoming call is pending.", number, line));
-    if (rec->hCall == 0)
-      return static_cast<Status>(qrvlx::ReportError(
-          control, kErrCpa, "DialWithCPA(%s) on line %d failed because no call is in progress.", number, line));
+    if (qrvlx::LoadDevice(rec->hCall) == 0) return IsdnDialWithCPA(control, line, number, result, reason);
   }
   qrvlx::CheckedDevice vox;
   if (Status st = qrvlx::CheckVox(control, line, &vox)) return st;
@@ -150,7 +149,7 @@ Status SetHookState(LineOwner* control, int line, int offHook) {
         dt_settssig(device, NibbleToRuntimeBits(offHook != 0 ? ch.OffHookBits : ch.OnHookBits), DTA_SETMSK) == -1)
       return ReportHookFailure(control, device);
   } else if (dev.deviceType & config::DEV_ISDN) {
-    // Answering and dropping ISDN calls belong to the ISDN call control.
+    if (Status st = offHook != 0 ? IsdnAnswer(control, line) : IsdnDrop(control, line)) return st;
   } else {
     qrvlx::PrepareTermEvent(control, line);
     if (dx_sethook(dev.handle, offHook != 0 ? DX_OFFHOOK : DX_ONHOOK, EV_ASYNC) == -1)

@@ -7,6 +7,7 @@
 #include "dialogic/digits.h"
 #include "dialogic/dx_error.h"
 #include "dialogic/dx_runtime.h"
+#include "dialogic/isdn.h"
 #include "dialogic/play_record.h"
 #include "dialogic/sc_route.h"
 #include "dialogic/signal_bits.h"
@@ -80,6 +81,9 @@ void FillBoardOnly(qrvlx::DxApi& api) {
   api.SetRingBits = SetRingBits;
   api.SetOnHookBits = SetOnHookBits;
   api.SetOffHookBits = SetOffHookBits;
+  api.AcceptCall = AcceptCall;
+  api.RejectCall = RejectCall;
+  api.Restart = Restart;
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ void DumpDigit(const DV_DIGIT* p);
 void DumpTngen(const TN_GEN* p);
 void DumpDevinfo(const CT_DEVINFO* p);
 void DumpTsinfo(const SC_TSINFO* p);
+void DumpMakeCall(const MAKECALL_BLK* p);
 
 // Whether n bytes at p can be read.
 bool Readable(const void* p, std::size_t n);

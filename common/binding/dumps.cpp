@@ -232,4 +232,61 @@ void DumpTsinfo(const SC_TSINFO* p) {
   }
 }
 
+// A value of the call-setup block by its name, or the number.
+std::string Named(unsigned value, std::initializer_list<std::pair<unsigned, const char*>> names) {
+  for (auto& [v, name] : names)
+    if (v == value) return name;
+  return std::to_string(value);
+}
+
+void DumpMakeCall(const MAKECALL_BLK* p) {
+  Dump d("MAKECALL_BLK", p);
+  if (!d.ok() || p == nullptr) return;
+  const std::initializer_list<std::pair<unsigned, const char*>> types = {
+      {0, "EN_BLOC_NUMBER"}, {1, "INTL_NUMBER"}, {2, "NAT_NUMBER"}, {4, "LOC_NUMBER"}, {5, "OVERLAP_NUMBER"}};
+  const std::initializer_list<std::pair<unsigned, const char*>> plans = {
+      {0, "UNKNOWN_NUMB_PLAN"}, {1, "ISDN_NUMB_PLAN"}, {2, "TELEPHONY_NUMB_PLAN"}, {9, "PRIVATE_NUMB_PLAN"}};
+  const std::initializer_list<std::pair<unsigned, const char*>> sub_types = {
+      {0, "OSI_SUB_ADDR"}, {2, "USER_SPECIFIC_SUB_ADDR"}, {80, "IA_5_FORMAT"}};
+  // Number texts are printed within their field, zero or not.
+  auto text = [](const char(&field)[CC_PHONE_FIELD]) { return std::string(field, strnlen(field, sizeof field)); };
+  d.Printf("@S MAKECALL_BLK = 0x%lx", P(p));
+  d.Printf("@S   BC_xfer_cap                  = %s",
+           Named(p->BC_xfer_cap, {{0, "BEAR_CAP_SPEECH"}, {8, "BEAR_CAP_UNREST_DIG"}, {9, "BEAR_CAP_REST_DIG"},
+                                  {16, "BEAR_CAP_3DOT1K_AUDIO"}, {17, "BEAR_CAP_7K_AUDIO"}, {24, "BEAR_CAP_VIDEO"}})
+               .c_str());
+  d.Printf("@S   BC_xfer_mode                 = %s",
+           Named(p->BC_xfer_mode, {{0, "ISDN_ITM_CIRCUIT"}, {2, "ISDN_ITM_PACKET"}}).c_str());
+  d.Printf("@S   BC_xfer_rate                 = %s", Named(p->BC_xfer_rate, {{16, "BEAR_RATE_64KBPS"}}).c_str());
+  d.Printf("@S   usrinfo_layer1_protocol      = %s",
+           Named(p->usrinfo_layer1_protocol,
+                 {{1, "ISDN_UIL1_CCITTV110"}, {2, "ISDN_UIL1_G711ULAW"}, {3, "ISDN_UIL1_G711ALAW"},
+                  {4, "ISDN_UIL1_G721ADCPM"}, {6, "ISDN_UIL1_H261"}, {7, "ISDN_UIL1_NONCCITT"},
+                  {8, "ISDN_UIL1_CCITTV120"}, {9, "ISDN_UIL1_CCITTX31"}})
+               .c_str());
+  d.Printf("@S   usr_rate                     = %s",
+           Named(p->usr_rate, {{0, "ISDN_UR_EINI460"}, {1, "ISDN_UR_600"}, {2, "ISDN_UR_1200"}, {3, "ISDN_UR_2400"},
+                               {4, "ISDN_UR_4800"}, {5, "ISDN_UR_9600"}, {6, "ISDN_UR_19200"}})
+               .c_str());
+  d.Printf("@S   destination_number_type      = %s", Named(p->destination_number_type, types).c_str());
+  d.Printf("@S   destination_number_plan      = %s", Named(p->destination_number_plan, plans).c_str());
+  d.Printf("@S   destination_sub_number_type  = %s", Named(p->destination_sub_number_type, sub_types).c_str());
+  d.Printf("@S   destination_sub_number_plan  = %u", p->destination_sub_number_plan);
+  d.Printf("@S   destination_sub_phone_number = '%s'", text(p->destination_sub_phone_number).c_str());
+  d.Printf("@S   origination_number_type      = %s", Named(p->origination_number_type, types).c_str());
+  d.Printf("@S   origination_number_plan      = %s", Named(p->origination_number_plan, plans).c_str());
+  d.Printf("@S   origination_phone_number     = '%s'", text(p->origination_phone_number).c_str());
+  d.Printf("@S   origination_sub_number_type  = %s", Named(p->origination_sub_number_type, sub_types).c_str());
+  d.Printf("@S   origination_sub_number_plan  = %u", p->origination_sub_number_plan);
+  d.Printf("@S   origination_sub_phone_number = '%s'", text(p->origination_sub_phone_number).c_str());
+  d.Printf("@S   facility_feature_service     = %s",
+           Named(p->facility_feature_service, {{0, "ISDN_FEATURE"}, {1, "ISDN_SERVICE"}}).c_str());
+  d.Printf("@S   facility_coding_value        = %s",
+           Named(p->facility_coding_value, {{1, "ISDN_SDN"}, {2, "ISDN_BN_PREF"}, {6, "ISDN_ACCUNET"},
+                                            {7, "ISDN_LONG_DS"}, {8, "ISDN_INT_800"}, {9, "ISDN_CA_TSC"},
+                                            {16, "ISDN_ATT_MULTIQ"}})
+               .c_str());
+  d.Printf("@S   completion_point             = %u", p->completion_point);
+}
+
 }  // namespace dialapi

@@ -55,6 +55,35 @@ std::string SignalText(unsigned data) {
   return s.empty() ? "Signalling" : s;
 }
 
+// The call-control events of ISDN line devices; nullptr for other codes.
+const char* IsdnEventText(long type) {
+  struct Text {
+    long code;
+    const char* text;
+  };
+  static constexpr Text kTexts[] = {
+      {CCEV_TASKFAIL, "ISDN: Task failed"},          {CCEV_ANSWERED, "ISDN: Call answered"},
+      {CCEV_ACCEPT, "ISDN: Call accepted"},          {CCEV_DROPCALL, "ISDN: Call dropped"},
+      {CCEV_RESTART, "ISDN: Restart completed"},     {CCEV_CALLINFO, "ISDN: Call information"},
+      {CCEV_REQANI, "ISDN: Calling number request"}, {CCEV_SETCHANSTATE, "ISDN: Channel state set"},
+      {CCEV_FACILITY_ACK, "ISDN: Facility acknowledged"}, {CCEV_FACILITY_REJ, "ISDN: Facility rejected"},
+      {CCEV_MOREDIGITS, "ISDN: More digits"},        {CCEV_SETBILLING, "ISDN: Billing set"},
+      {CCEV_ALERTING, "ISDN: Far end alerting"},     {CCEV_CONNECTED, "ISDN: Call connected"},
+      {CCEV_ERROR, "ISDN: Error"},                   {CCEV_OFFERED, "ISDN: Call offered"},
+      {CCEV_DISCONNECTED, "ISDN: Call disconnected"}, {CCEV_PROCEEDING, "ISDN: Call proceeding"},
+      {CCEV_PROGRESSING, "ISDN: Call progressing"},  {CCEV_USRINFO, "ISDN: User information"},
+      {CCEV_FACILITY, "ISDN: Facility"},             {CCEV_CONGESTION, "ISDN: Congestion"},
+      {CCEV_D_CHAN_STATUS, "ISDN: D channel status"}, {CCEV_NOUSRINFOBUF, "ISDN: No user information buffer"},
+      {CCEV_NOFACILITYBUF, "ISDN: No facility buffer"}, {CCEV_BLOCKED, "ISDN: Line blocked"},
+      {CCEV_UNBLOCKED, "ISDN: Line unblocked"},      {CCEV_ISDNMSG, "ISDN: Protocol message"},
+      {CCEV_NOTIFY, "ISDN: Notify"},                 {CCEV_L2FRAME, "ISDN: Layer 2 frame"},
+      {CCEV_L2BFFRFULL, "ISDN: Layer 2 buffer full"}, {CCEV_L2NOBFFR, "ISDN: No layer 2 buffer"},
+  };
+  for (const Text& t : kTexts)
+    if (t.code == type) return t.text;
+  return nullptr;
+}
+
 }  // namespace
 
 void DescribeEvent(long type) {
@@ -86,7 +115,11 @@ void DescribeEvent(long type) {
     case DTEV_WINKCPLT: text = "Wink transmitted"; break;
     case DTEV_T1ERRC: text = "T1 error condition"; break;
     case DTEV_ERREVT: text = "T1/E1 error event"; break;
-    default: text = "Unknown Event"; break;
+    default: {
+      const char* isdn = IsdnEventText(type);
+      text = isdn != nullptr ? isdn : "Unknown Event";
+      break;
+    }
   }
   const char* name = namep != nullptr ? namep(static_cast<int>(dev)) : "?";
   char line[256];

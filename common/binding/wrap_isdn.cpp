@@ -13,7 +13,8 @@ int cc_Close(LINEDEV linedev) { DIALAPI_CALL(kPri, kIsdnLine, linedev, -1, cc_Cl
 int cc_MakeCall(LINEDEV linedev, CRN* crnp, const char* numberstr, MAKECALL_BLK* makecallp, int timeout,
                 unsigned long mode) {
   DIALAPI_CALL(kPri, kIsdnLine, linedev, -1, cc_MakeCall,
-               .Dev(linedev).LongPtr(crnp).Str(numberstr).Ptr(makecallp).Int(timeout).Mode(mode), , linedev, crnp,
+               .Dev(linedev).LongPtr(crnp).Str(numberstr).Ptr(makecallp).Int(timeout).Mode(mode),
+               DumpMakeCall(makecallp), linedev, crnp,
                numberstr, makecallp, timeout, mode);
 }
 int cc_WaitCall(LINEDEV linedev, CRN* crnp, void* waitcallp, int timeout, unsigned long mode) {

@@ -77,6 +77,7 @@ TEST_F(CallControl, EachLineKindAnswersWithItsBackEnd) {
     const char* name;
     std::vector<Variant> args;
     const char* firstLine;  // the name of the first log line
+    int boardError = 20074;  // a board line's answer: the filler, or the ISDN methods' own
   };
   const Variant number("5551234");
   const Method methods[] = {
@@ -84,8 +85,10 @@ TEST_F(CallControl, EachLineKindAnswersWithItsBackEnd) {
       {"Unhold", {}, "Unhold"},
       {"SwapHold", {}, "SwapHold"},
       {"SecureCall", {}, "SecureCall"},
-      {"AcceptCall", {}, "AccecptCall"},
-      {"RejectCall", {}, "RejectCall"},
+      // An analog board line is not ISDN; AcceptCall wants its VOX first, and without
+      // automatic routing it has none.
+      {"AcceptCall", {}, "AccecptCall", 20131},
+      {"RejectCall", {}, "RejectCall", 20063},
       {"Park", {number}, "Park"},
       {"Unpark", {number}, "Unpark"},
       {"BlindTransfer", {number}, "BlindTransfer"},
@@ -116,7 +119,10 @@ TEST_F(CallControl, EachLineKindAnswersWithItsBackEnd) {
       const int error = Run(control, m.name, m.args, &text);
       const auto logged = log.Lines();
       EXPECT_TRUE(Has(logged, std::string("@M Method:") + m.firstLine + "()\n"));
-      if (l.answer == Answer::kNotSimulated) {
+      if (l.answer == Answer::kNotSupported && m.boardError != 20074) {
+        EXPECT_EQ(error, m.boardError) << text;
+        EXPECT_TRUE(Has(logged, std::string("@M Method:") + m.name + "() Returns " + std::to_string(m.boardError) + "\n"));
+      } else if (l.answer == Answer::kNotSimulated) {
         EXPECT_EQ(error, 0) << text;
         EXPECT_TRUE(Has(logged, qrvlx::kNotSimulatedText));
         EXPECT_TRUE(Has(logged, std::string("@M Method:") + m.name + "() Returns 0\n"));

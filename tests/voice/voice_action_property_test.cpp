@@ -141,8 +141,8 @@ TEST_F(ActionProperty, EveryCodeRunsItsActionWithThePropertiesAndWritesItsOutput
       {29, "Pickup", {}, nullptr, 20074, kNumber.c_str(), "", nullptr},
       {30, "Redirect", {}, nullptr, 20074, kNumber.c_str(), "", nullptr},
       {31, "AddConference", {}, nullptr, 20074, kNumber.c_str(), "DialResult", nullptr},
-      {32, "AcceptCall", {}, nullptr, 20074, "PhoneLine", "", nullptr},
-      {33, "RejectCall", {}, nullptr, 20074, "PhoneLine", "", nullptr},
+      {32, "AcceptCall", {}, nullptr, 20063, "PhoneLine", "", nullptr},  // not an ISDN line
+      {33, "RejectCall", {}, nullptr, 20063, "PhoneLine", "", nullptr},
       {34, "SwapHold", {}, nullptr, 20074, "PhoneLine", "", nullptr},
       {35, "Transfer", {}, nullptr, 20074, kNumber.c_str(), "DialResult", nullptr},
       {36, "AsyncRequest", {}, nullptr, 20080, "PhoneLine Request RequestType", "RequestID", nullptr},

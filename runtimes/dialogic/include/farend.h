@@ -48,6 +48,27 @@
  *   PARM <device> <n> -> OK <value>          a parameter of a board (dxxxB1, dtiB1) or
  *                     channel (dxxxB1C1, dtiB1T1) as the runtime holds it; n decimal or
  *                     0x hexadecimal; voice and board values are 16 bits, T1/E1 32 bits
+ *
+ * On the time slots of a board in ISDN mode calls are call-control messages, not bits:
+ *   RING <line> [ani=..] [dnis=..] [after=ms]  offers a call (SETUP) to the line device
+ *        waiting on the slot (cc_WaitCall); refused while the slot has a call
+ *   OUTCOME <line> connected|busy|noanswer|fail|never|cause=N [delay=ms] [standing]
+ *        what the next call the board places finds after delay (default 2000):
+ *        ALERTING then CONNECT at half the delay and at the delay; busy is release
+ *        cause 17, noanswer cause 18, cause=N any cause; fail makes the placing task
+ *        fail (cause 41); never answers nothing. Without an outcome the call waits
+ *        for ANSWER or HANGUP. "none" clears.
+ *   ANSWER <line> [after=ms]               the far end connects a call the board placed
+ *   HANGUP <line> [cause=N] [after=ms]     the far end clears the call (default cause 16)
+ *   ACCEPT <line> supported|unsupported    whether the protocol lets the board accept
+ *        an offered call (unsupported: cc_AcceptCall fails with cause 170)
+ *   STATUS on such a slot adds: call=idle|offered|accepted|placing|alerting|connected|
+ *        disconnected|dropped called=<number> calling=<number> type=<number type>
+ *        plan=<numbering plan> (as received with the last SETUP the board sent)
+ *        cause=<last release cause> accept=supported|unsupported
+ *   Every message goes to capture.log ("<ms> isdn SETUP ...") and, while the program's
+ *   protocol trace runs (cc_StartTrace), to its trace file.
+ *
  *   SCALE [factor]  -> OK <factor>            simulated seconds per real second
  *   NOW             -> OK <simulated ms>
  *   RESET                                     close every device, reread the board set,

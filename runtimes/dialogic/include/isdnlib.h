@@ -1,10 +1,10 @@
-/* ISDN (PRI) call control of the Dialogic runtime, as far as the binding layer uses
- * it: line devices opened on a time slot, call references (CRN) of the calls on them,
- * and the cause of a line device's last failure. Not implemented by the simulated
- * boards yet: calls fail through the binding layer. */
+/* ISDN (PRI) call control of the Dialogic runtime: line devices opened on a time slot,
+ * call references (CRN) of the calls on them, and the cause of a line device's last
+ * failure. The block, events and causes are in cclib.h. */
 #ifndef QRVLX_DIALOGIC_ISDNLIB_H
 #define QRVLX_DIALOGIC_ISDNLIB_H
 
+#include "cclib.h"
 #include "gclib.h"
 
 #ifdef __cplusplus
@@ -12,9 +12,6 @@ extern "C" {
 #endif
 
 typedef long CRN;
-
-/* The block of an outgoing call's parameters; its fields belong to the runtime. */
-typedef struct MAKECALL_BLK MAKECALL_BLK;
 
 /* Requests on a line device. */
 int cc_Open(LINEDEV* linedevp, const char* devicename, int rfu);

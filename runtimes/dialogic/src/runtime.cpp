@@ -2,6 +2,8 @@
 // board configuration and time-slot routing.
 #include "runtimes/dialogic/src/runtime.h"
 
+#include "runtimes/dialogic/src/isdn.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -343,6 +345,7 @@ void Runtime::Reset() {
   std::vector<int> open;
   for (auto& [h, d] : devices_) open.push_back(h);
   for (int h : open) Close(h);
+  ResetIsdn();
   handlers.clear();
   unclaimed.clear();
   // Timers of the old boards must not run against the new ones.
