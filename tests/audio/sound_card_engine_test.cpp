@@ -57,11 +57,14 @@ Bytes Data(const fs::path& path) {
   return {};
 }
 
-int OpenFds() {
+// How many of the process's descriptors name the file. Counting only the file's own
+// keeps the check exact while other threads open and close descriptors of their own.
+int OpenDescriptorsOf(const fs::path& file) {
+  const fs::path target = fs::canonical(file);
   int n = 0;
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++n;
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec) == target) ++n;
   }
   return n;
 }
@@ -252,19 +255,18 @@ TEST_F(SoundCardEngine, RecordsStopAtTheirLimit) {
 TEST_F(SoundCardEngine, APlayDuringARecordIsRefusedAndItsFileClosed) {
   Start("null");
   WriteFile(Temp("p.wav"), wave_test::WavFile(wave_test::Pcm(8000), Pattern(8000, 1)));
-  int fdsBefore = -1, fdsAfter = -1;
+  int openAfter = -1;
   unsigned refused = 0;
   nested_ = [&] {
-    fdsBefore = OpenFds();
     refused = WavePlayWave(&owner_, Temp("p.wav").c_str());
-    fdsAfter = OpenFds();
+    openAfter = OpenDescriptorsOf(Temp("p.wav"));
     WaveStop();  // ends the record from inside its own message loop
   };
   ASSERT_TRUE(platform::PostMessage(window_, kNested, 0, 0));
   EXPECT_EQ(WaveRecordWave(&owner_, Temp("r.wav").c_str(), 30, WaveInDeviceForRate(8000), 1, 8000), 0u);
   EXPECT_EQ(refused, kErrWaveBusy);
   EXPECT_EQ(LastText(), "WAVE device busy");
-  EXPECT_EQ(fdsAfter, fdsBefore);
+  EXPECT_EQ(openAfter, 0);
   EXPECT_FALSE(WaveBusy());
   // The recording stopped early is still a whole WAVE file.
   EXPECT_EQ(fs::file_size(Temp("r.wav")), 44 + Data(Temp("r.wav")).size());
@@ -302,13 +304,12 @@ TEST_F(SoundCardEngine, BadWaveFilesFailAndTheNextPlayRuns) {
       {"not a WAVE file", Pattern(100, 2), 20092, "mmDescend(RIFF/WAVE)="},
       {"unknown tag", unknownTag, kErrWaveOutOpen, "waveOutOpen Error=32 Unsupported wave format."},
   };
-  int fds = OpenFds();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(Temp("bad.wav"), c.file);
     EXPECT_EQ(WavePlayWave(&owner_, Temp("bad.wav").c_str()), c.error);
     EXPECT_TRUE(LastText().starts_with(c.text)) << LastText();
-    EXPECT_EQ(OpenFds(), fds);
+    EXPECT_EQ(OpenDescriptorsOf(Temp("bad.wav")), 0);
     WriteFile(Temp("good.wav"), good);
     EXPECT_EQ(WavePlayWave(&owner_, Temp("good.wav").c_str()), 0u);
   }
