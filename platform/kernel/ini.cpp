@@ -439,7 +439,8 @@ std::string EditProfileText(std::string_view old_text, const char* section, cons
       }
     } else if (value != nullptr) {
       if (header == lines.size()) {
-        header_line = "[";
+        header_line.clear();
+        header_line.push_back('[');
         header_line += section;
         header_line += ']';
         lines.push_back(header_line);
