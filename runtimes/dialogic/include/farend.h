@@ -63,7 +63,8 @@
  *   ACCEPT <line> supported|unsupported    whether the protocol lets the board accept
  *        an offered call (unsupported: cc_AcceptCall fails with cause 170)
  *   STATUS on such a slot adds: call=idle|offered|accepted|placing|alerting|connected|
- *        disconnected|dropped called=<number> calling=<number> type=<number type>
+ *        disconnected|dropped called=<number> calledsub=<sub-address> calling=<number>
+ *        type=<number type>
  *        plan=<numbering plan> (as received with the last SETUP the board sent)
  *        cause=<last release cause> accept=supported|unsupported
  *   Every message goes to capture.log ("<ms> isdn SETUP ...") and, while the program's
