@@ -265,11 +265,11 @@ DLGSIM_API int cc_GetParm(LINEDEV linedev, int parm_id, long* valuep) {
   return Ok(c, static_cast<int>(linedev));
 }
 
-DLGSIM_API int cc_SetParm(LINEDEV linedev, int parm_id, long value) {
+DLGSIM_API int cc_SetParm(LINEDEV linedev, int parm_id, CC_PARM value) {
   Call c;
   IsdnLineDev* dev = LineDev(c, linedev);
   if (dev == nullptr) return FailWith(c, static_cast<int>(linedev), CC_CAUSE_BAD_PARAMETER);
-  IsdnParams(*dev)[static_cast<unsigned long>(parm_id)] = static_cast<std::int32_t>(value);
+  IsdnParams(*dev)[static_cast<unsigned long>(parm_id)] = value.intvalue;
   return Ok(c, static_cast<int>(linedev));
 }
 
