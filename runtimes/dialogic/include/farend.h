@@ -84,9 +84,11 @@
  * channel listening to the line's slot. A line listening to another line's slot hears
  * that caller: NNNN-heard.wav holds the bytes the other caller spoke (headerless speech
  * is labelled mu-law at its byte rate), with "<ms> heard line<N> NNNN-heard.wav
- * <bytes>" and "<ms> heard line<N> digit <d>" in capture.log. A route changed while a
- * play runs counts from that moment: a line that stops listening keeps what it heard
- * so far, one that starts gets a capture from then on. dx_mreciottdata records the sum
+ * <bytes>", "<ms> heard line<N> digit <d>" and "<ms> heard line<N> tone <f1> <f2> <on ms>
+ * <off ms> <count>" in capture.log. A voice channel listening to another voice channel's
+ * slot records what that one plays. A route changed while a play runs counts from that
+ * moment: a line that stops listening keeps what it heard so far, one that starts gets
+ * a capture from then on. dx_mreciottdata records the sum
  * of the callers on its slots (spoken in the recording's format), coded again.
  *
  * Capture: everything the program sends towards a line is written under
