@@ -47,7 +47,8 @@
  *                     from=<device transmitting on that slot>|none dir=<capture folder>
  *   PARM <device> <n> -> OK <value>          a parameter of a board (dxxxB1, dtiB1) or
  *                     channel (dxxxB1C1, dtiB1T1) as the runtime holds it; n decimal or
- *                     0x hexadecimal; voice and board values are 16 bits, T1/E1 32 bits
+ *                     0x hexadecimal; voice and board values are 16 bits, T1/E1 32 bits;
+ *                     an ISDN line device's (cc_SetParm) are its time slot's, 32 bits
  *
  * On the time slots of a board in ISDN mode calls are call-control messages, not bits:
  *   RING <line> [ani=..] [dnis=..] [after=ms]  offers a call (SETUP) to the line device
@@ -80,8 +81,8 @@
  * is refused with EDX_BADPARM). An analog channel's voice and front end start out
  * hearing each other; a T1/E1 time slot and a resource-only voice channel hear nothing
  * until routed. What a voice channel plays, tones, beeps and dials reaches every line
- * listening to its slot; what a caller says, presses and sends reaches every voice
- * channel listening to the line's slot. A line listening to another line's slot hears
+ * listening to its slot; what a caller says, presses, sends and tones reaches every
+ * voice channel listening to the line's slot. A line listening to another line's slot hears
  * that caller: NNNN-heard.wav holds the bytes the other caller spoke (headerless speech
  * is labelled mu-law at its byte rate), with "<ms> heard line<N> NNNN-heard.wav
  * <bytes>", "<ms> heard line<N> digit <d>" and "<ms> heard line<N> tone <f1> <f2> <on ms>
