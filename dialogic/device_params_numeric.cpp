@@ -170,7 +170,7 @@ Status SetNumericParameter(LineOwner* control, int line, long id, long value) {
     case kParmT1E1Boards:
       return SetT1E1Boards(control, e.Number, value);
     case kParmIsdnLine:
-      if (cc_SetParm(ch.ISDNDevice, e.Number, value) == -1) {
+      if (cc_SetParm(ch.ISDNDevice, e.Number, CC_PARM{static_cast<int>(value)}) == -1) {
         const DeviceError err(ch.ISDNDevice);
         return static_cast<Status>(qrvlx::ReportError(control, kErrSetParameter, "Dialogic API cc_SetParm(%d, %d, %ld) failed with error %ld '%s'%s",
                       ch.ISDNDevice, e.Number, value, err.number, err.text.c_str(), err.hint()));

@@ -71,6 +71,7 @@ void DumpTngen(const TN_GEN* p);
 void DumpDevinfo(const CT_DEVINFO* p);
 void DumpTsinfo(const SC_TSINFO* p);
 void DumpMakeCall(const MAKECALL_BLK* p);
+void DumpParm(const CC_PARM* p);
 
 // Whether n bytes at p can be read.
 bool Readable(const void* p, std::size_t n);

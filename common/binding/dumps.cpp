@@ -289,4 +289,11 @@ void DumpMakeCall(const MAKECALL_BLK* p) {
   d.Printf("@S   completion_point             = %u", p->completion_point);
 }
 
+void DumpParm(const CC_PARM* p) {
+  Dump d("CC_PARM", p);
+  if (!d.ok() || p == nullptr) return;
+  d.Printf("@S CC_PARM = 0x%lx", P(p));
+  d.Printf("@S   intvalue = %d (0x%x)", p->intvalue, static_cast<unsigned>(p->intvalue));
+}
+
 }  // namespace dialapi

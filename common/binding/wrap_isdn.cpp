@@ -29,9 +29,10 @@ int cc_GetParm(LINEDEV linedev, int parm_id, long* valuep) {
   DIALAPI_CALL(kPri, kIsdnLine, linedev, -1, cc_GetParm, .Dev(linedev).Hex(static_cast<unsigned long>(parm_id)).LongPtr(valuep),
                , linedev, parm_id, valuep);
 }
-int cc_SetParm(LINEDEV linedev, int parm_id, long value) {
-  DIALAPI_CALL(kPri, kIsdnLine, linedev, -1, cc_SetParm, .Dev(linedev).Hex(static_cast<unsigned long>(parm_id)).Int(value),
-               , linedev, parm_id, value);
+int cc_SetParm(LINEDEV linedev, int parm_id, CC_PARM value) {
+  DIALAPI_CALL(kPri, kIsdnLine, linedev, -1, cc_SetParm,
+               .Dev(linedev).Hex(static_cast<unsigned long>(parm_id)).Int(value.intvalue), DumpParm(&value), linedev,
+               parm_id, value);
 }
 int cc_StartTrace(LINEDEV linedev, const char* filename) {
   DIALAPI_CALL(kPri, kIsdnLine, linedev, -1, cc_StartTrace, .Dev(linedev).Str(filename), , linedev, filename);

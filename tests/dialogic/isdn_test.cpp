@@ -394,6 +394,47 @@ TEST_F(DialogicIsdn, RejectAndRestartEndTheOfferedCall) {
   EXPECT_TRUE(owner_.errors.empty()) << owner_.errors.front().second;
 }
 
+TEST_F(DialogicIsdn, ParametersReachTheLineDeviceAndTheCallSetup) {
+  Assign(owner_, kLine);
+  // Line-device parameters: set, read back, and held by the time slot as 32-bit values.
+  struct LineDeviceCase {
+    long id;
+    const char* number;
+    long value;
+  };
+  const LineDeviceCase line_cases[] = {
+      {110, "0x403", 7},       {112, "0x404", -3},      {113, "0x405", 0x12345678}, {114, "0x7003", 1},
+      {115, "0x7004", 65536},  {116, "0x6C03", 2},      {117, "0x6C04", 3},         {118, "0x6C05", 4},
+      {119, "0x6C06", 100000},
+  };
+  for (const LineDeviceCase& c : line_cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(Api().SetNumericParameter(&owner_, kLine, c.id, c.value), 0u);
+    long read = 0;
+    ASSERT_EQ(Api().GetNumericParameter(&owner_, kLine, c.id, &read), 0u);
+    EXPECT_EQ(read, c.value);
+    EXPECT_EQ(FarEnd(std::string("PARM dtiB1T1 ") + c.number), "OK " + std::to_string(c.value));
+  }
+  // Call-setup fields reach the far end with the next call; a number text keeps 31
+  // characters of 40.
+  const std::string sub40 = "1234567890123456789012345678901234567890";
+  ASSERT_EQ(Api().SetNumericParameter(&owner_, kLine, 235, 4), 0u);
+  ASSERT_EQ(Api().SetStringParameter(&owner_, kLine, 245, sub40.c_str()), 0u);
+  ASSERT_EQ(Api().SetStringParameter(&owner_, kLine, 246, "5550123"), 0u);
+  std::string text;
+  ASSERT_EQ(Api().GetStringParameter(&owner_, kLine, 245, &text), 0u);
+  EXPECT_EQ(text, sub40.substr(0, 31));
+  ASSERT_EQ(FarEnd("OUTCOME " + std::to_string(kLine) + " connected delay=100"), "OK");
+  short result = -1, reason = -1;
+  ASSERT_EQ(Api().DialWithCPA(&owner_, kLine, "5550199", &result, &reason), 0u);
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(StatusWord(kLine, "type"), "LOC_NUMBER");
+  EXPECT_EQ(StatusWord(kLine, "calling"), "5550123");
+  EXPECT_EQ(StatusWord(kLine, "calledsub"), sub40.substr(0, 31));
+  ASSERT_EQ(Api().SetHookState(&owner_, kLine, 0), 0u);
+  EXPECT_TRUE(owner_.errors.empty()) << owner_.errors.front().second;
+}
+
 TEST_F(DialogicIsdn, EventsOfALineDeviceNoLineOwnsAreLoggedAndIgnored) {
   StartLog("[Control]\nLogStartup=No\n");
   Assign(owner_, kLine);

@@ -121,6 +121,54 @@ TEST_F(ParametersAndBits, ParametersWithAndWithoutALine) {
   EXPECT_EQ(linectl_test::FarEnd("PARM dxxxB1C1 0x28000001"), "OK 3");
 }
 
+TEST_F(ParametersAndBits, IsdnParametersReachTheRuntimeAndTheFarEnd) {
+  Boards("[Voice1]\nChannels=2\nAnalog=0\n[DTI1]\nTimeSlots=2\nMode=ISDN\n");
+  platform::Control* isdn = Place("Isdn", 1);
+  const std::string sub40 = "1234567890123456789012345678901234567890";
+  struct Case {
+    const char* method;
+    std::vector<Variant> args;
+    std::int32_t result = 0;
+    std::string text = "";
+  };
+  const Case cases[] = {
+      {"SetNumericParameter", {Variant(std::int32_t{110}), Variant(std::int32_t{0x12345678})}},
+      {"GetNumericParameter", {Variant(std::int32_t{110})}, 0x12345678},
+      {"SetNumericParameter", {Variant(std::int32_t{119}), Variant(std::int32_t{-2})}},
+      {"GetNumericParameter", {Variant(std::int32_t{119})}, -2},
+      {"SetNumericParameter", {Variant(std::int32_t{235}), Variant(std::int32_t{1})}},
+      {"GetNumericParameter", {Variant(std::int32_t{235})}, 1},
+      {"SetStringParameter", {Variant(std::int32_t{245}), Variant(sub40)}},
+      {"GetStringParameter", {Variant(std::int32_t{245})}, 0, sub40.substr(0, 31)},
+      {"SetStringParameter", {Variant(std::int32_t{246}), Variant(std::string("5550123"))}},
+      {"GetStringParameter", {Variant(std::int32_t{246})}, 0, "5550123"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.method << " " << c.args[0].ToDouble().value_or(0));
+    const Outcome o = Call(isdn, c.method, c.args);
+    ASSERT_EQ(o.scode, 0u) << o.text;
+    if (std::string(c.method) == "GetNumericParameter") {
+      EXPECT_EQ(*o.result.ToLong(), c.result);
+    }
+    if (std::string(c.method) == "GetStringParameter") {
+      EXPECT_EQ(o.result.ToString().value_or("<not a text>"), c.text);
+    }
+  }
+  // The line device's parameters live on its time slot.
+  EXPECT_EQ(linectl_test::FarEnd("PARM dtiB1T1 0x403"), "OK 305419896");
+  EXPECT_EQ(linectl_test::FarEnd("PARM dtiB1T1 0x6C06"), "OK -2");
+  // The call-setup fields travel with the next call.
+  ASSERT_EQ(linectl_test::FarEnd("OUTCOME 1 busy delay=100"), "OK");
+  const Outcome dialled = Call(isdn, "DialWithCPA", {Variant(std::string("5550199"))});
+  ASSERT_EQ(dialled.scode, 0u) << dialled.text;
+  EXPECT_EQ(*dialled.result.ToLong(), 6);
+  const std::string status = linectl_test::FarEnd("STATUS 1");
+  for (const std::string& word : {std::string("called=5550199"), "calledsub=" + sub40.substr(0, 31) + " ",
+                                  std::string("calling=5550123"), std::string("type=INTL_NUMBER")}) {
+    EXPECT_NE(status.find(word), std::string::npos) << word << " in " << status;
+  }
+}
+
 TEST_F(ParametersAndBits, SignalingPatternsAsAssigned) {
   struct Case {
     const char* settings;

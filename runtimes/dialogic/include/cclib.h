@@ -62,6 +62,11 @@ extern "C" {
  * included: a longer number is cut. */
 #define CC_NUMBER_BUFFER 48
 
+/* The value cc_SetParm gives a line-device parameter: a 32-bit number. */
+typedef struct CC_PARM {
+  int intvalue;
+} CC_PARM;
+
 /* The parameters of an outgoing call (127 bytes, no padding: fields are addressed by
  * offset). Number texts are zero-terminated within their 32 bytes; the runtime never
  * reads past a field. */

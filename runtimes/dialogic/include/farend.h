@@ -47,7 +47,8 @@
  *                     from=<device transmitting on that slot>|none dir=<capture folder>
  *   PARM <device> <n> -> OK <value>          a parameter of a board (dxxxB1, dtiB1) or
  *                     channel (dxxxB1C1, dtiB1T1) as the runtime holds it; n decimal or
- *                     0x hexadecimal; voice and board values are 16 bits, T1/E1 32 bits
+ *                     0x hexadecimal; voice and board values are 16 bits, T1/E1 32 bits;
+ *                     an ISDN line device's (cc_SetParm) are its time slot's, 32 bits
  *
  * On the time slots of a board in ISDN mode calls are call-control messages, not bits:
  *   RING <line> [ani=..] [dnis=..] [after=ms]  offers a call (SETUP) to the line device
@@ -63,7 +64,8 @@
  *   ACCEPT <line> supported|unsupported    whether the protocol lets the board accept
  *        an offered call (unsupported: cc_AcceptCall fails with cause 170)
  *   STATUS on such a slot adds: call=idle|offered|accepted|placing|alerting|connected|
- *        disconnected|dropped called=<number> calling=<number> type=<number type>
+ *        disconnected|dropped called=<number> calledsub=<sub-address> calling=<number>
+ *        type=<number type>
  *        plan=<numbering plan> (as received with the last SETUP the board sent)
  *        cause=<last release cause> accept=supported|unsupported
  *   Every message goes to capture.log ("<ms> isdn SETUP ...") and, while the program's
@@ -79,13 +81,15 @@
  * is refused with EDX_BADPARM). An analog channel's voice and front end start out
  * hearing each other; a T1/E1 time slot and a resource-only voice channel hear nothing
  * until routed. What a voice channel plays, tones, beeps and dials reaches every line
- * listening to its slot; what a caller says, presses and sends reaches every voice
- * channel listening to the line's slot. A line listening to another line's slot hears
+ * listening to its slot; what a caller says, presses, sends and tones reaches every
+ * voice channel listening to the line's slot. A line listening to another line's slot hears
  * that caller: NNNN-heard.wav holds the bytes the other caller spoke (headerless speech
  * is labelled mu-law at its byte rate), with "<ms> heard line<N> NNNN-heard.wav
- * <bytes>" and "<ms> heard line<N> digit <d>" in capture.log. A route changed while a
- * play runs counts from that moment: a line that stops listening keeps what it heard
- * so far, one that starts gets a capture from then on. dx_mreciottdata records the sum
+ * <bytes>", "<ms> heard line<N> digit <d>" and "<ms> heard line<N> tone <f1> <f2> <on ms>
+ * <off ms> <count>" in capture.log. A voice channel listening to another voice channel's
+ * slot records what that one plays. A route changed while a play runs counts from that
+ * moment: a line that stops listening keeps what it heard so far, one that starts gets
+ * a capture from then on. dx_mreciottdata records the sum
  * of the callers on its slots (spoken in the recording's format), coded again.
  *
  * Capture: everything the program sends towards a line is written under

@@ -21,7 +21,7 @@ int cc_MakeCall(LINEDEV linedev, CRN* crnp, const char* numberstr, MAKECALL_BLK*
 int cc_WaitCall(LINEDEV linedev, CRN* crnp, void* waitcallp, int timeout, unsigned long mode);
 int cc_Restart(LINEDEV linedev, unsigned long mode);
 int cc_GetParm(LINEDEV linedev, int parm_id, long* valuep);
-int cc_SetParm(LINEDEV linedev, int parm_id, long value);
+int cc_SetParm(LINEDEV linedev, int parm_id, CC_PARM value);
 int cc_StartTrace(LINEDEV linedev, const char* filename);
 int cc_StopTrace(LINEDEV linedev);
 

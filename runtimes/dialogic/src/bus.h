@@ -1,9 +1,10 @@
 // The SC bus of the simulated boards: every voice channel and every line interface
 // transmits on one time slot and listens to at most one. Audio goes only where the
 // routes say: what a voice channel plays, tones or dials reaches every line listening
-// to its slot; what a caller says, presses or sends reaches every voice channel
-// listening to the line's slot, and every other line listening to it (a far end hears
-// a caller it is connected to). A device that listens to nothing hears silence.
+// to its slot, and what it plays every voice channel recording from it; what a caller
+// says, presses, sends or tones reaches every voice channel listening to the line's
+// slot, and every other line listening to it (a far end hears a caller it is connected
+// to). A device that listens to nothing hears silence.
 //
 // A route changed while a play runs counts from the moment of the change: the play's
 // captures are brought up to that moment first, then follow the new routes.
@@ -42,6 +43,13 @@ void OpenPlayCaptures(Voice* v);
 void SyncPlayCaptures(Voice* v);
 void ClosePlayCaptures(Voice* v);
 void WritePlayCaptures(Op& op, const std::uint8_t* data, long n);
+// Hands the bytes a play moves, the first due at `begin`, to every recording of a voice
+// channel listening to the player's slot; the recording writes them when their time
+// comes (play_capture.cpp).
+void PassPlayToVoices(Voice* player, SimTime begin, const std::uint8_t* data, long n);
+// Writes the bytes of recording positions [from, from + n) that a play heard covers,
+// and drops the slices heard before them.
+void FillFromPlays(Op& op, long from, long n, std::uint8_t* out);
 // Brings a running play's data transfer up to now, as far as it has been read ahead,
 // and a recording's unless the application writes it (voice_ops.cpp).
 void TransferNow(Voice* v);

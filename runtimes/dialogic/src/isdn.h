@@ -43,6 +43,7 @@ struct IsdnFarEnd {
   std::optional<IsdnOutcome> next_outcome, standing_outcome;
   int last_cause = 0;               // cause of the last release, either direction
   std::string called, calling;      // numbers received with the last SETUP
+  std::string called_sub;           // and the called party's sub-address
   int number_type = -1, number_plan = -1;
 };
 
@@ -51,8 +52,14 @@ struct IsdnLineDev {
   Board* board = nullptr;
   bool waiting = false;  // cc_WaitCall: offered calls are reported
   int cause = 0;         // cause of the last failure
-  std::map<int, long> params;
 };
+
+// Where a line device's cc_ parameters live: its time slot's store, which the far end's
+// "PARM dtiB<n>T<m>" reads, or the board's for a device opened on the board. They travel
+// as 32-bit values.
+inline std::map<unsigned long, long>& IsdnParams(IsdnLineDev& dev) {
+  return dev.line != nullptr ? dev.line->params : dev.board->params;
+}
 
 struct IsdnState {
   std::map<int, IsdnLineDev> devs;  // by device handle

@@ -5,6 +5,7 @@
 
 #include "runtimes/dialogic/src/api.h"
 #include "runtimes/dialogic/src/isdn.h"
+#include "runtimes/dialogic/src/parm_store.h"
 
 using namespace dlgsim;
 
@@ -260,16 +261,15 @@ DLGSIM_API int cc_GetParm(LINEDEV linedev, int parm_id, long* valuep) {
   Call c;
   IsdnLineDev* dev = LineDev(c, linedev);
   if (dev == nullptr || valuep == nullptr) return FailWith(c, static_cast<int>(linedev), CC_CAUSE_BAD_PARAMETER);
-  auto it = dev->params.find(parm_id);
-  *valuep = it != dev->params.end() ? it->second : 0;
+  *valuep = ParamValue(IsdnParams(*dev), static_cast<unsigned long>(parm_id));
   return Ok(c, static_cast<int>(linedev));
 }
 
-DLGSIM_API int cc_SetParm(LINEDEV linedev, int parm_id, long value) {
+DLGSIM_API int cc_SetParm(LINEDEV linedev, int parm_id, CC_PARM value) {
   Call c;
   IsdnLineDev* dev = LineDev(c, linedev);
   if (dev == nullptr) return FailWith(c, static_cast<int>(linedev), CC_CAUSE_BAD_PARAMETER);
-  dev->params[parm_id] = value;
+  IsdnParams(*dev)[static_cast<unsigned long>(parm_id)] = value.intvalue;
   return Ok(c, static_cast<int>(linedev));
 }
 

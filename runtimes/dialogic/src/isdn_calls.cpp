@@ -172,6 +172,7 @@ void PlaceCall(IsdnCall& call, const MAKECALL_BLK* block) {
   IsdnFarEnd& far = Isdn().far[call.line];
   far.called = call.dnis;
   far.calling = block != nullptr ? Field(block->origination_phone_number) : std::string();
+  far.called_sub = block != nullptr ? Field(block->destination_sub_phone_number) : std::string();
   far.number_type = block != nullptr ? block->destination_number_type : -1;
   far.number_plan = block != nullptr ? block->destination_number_plan : -1;
   call.ani = far.calling;
@@ -208,7 +209,7 @@ std::string IsdnStatusWords(const Line* line) {
   const IsdnFarEnd far = it != s.far.end() ? it->second : IsdnFarEnd{};
   std::string out = " call=";
   out += call != nullptr ? CallStateName(call->state) : "idle";
-  out += " called=" + far.called + " calling=" + far.calling;
+  out += " called=" + far.called + " calledsub=" + far.called_sub + " calling=" + far.calling;
   out += std::string(" type=") + (far.number_type >= 0 ? NumberTypeName(far.number_type) : "none");
   out += std::string(" plan=") + (far.number_plan >= 0 ? NumberPlanName(far.number_plan) : "none");
   out += " cause=" + std::to_string(far.last_cause);

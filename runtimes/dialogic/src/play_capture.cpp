@@ -1,10 +1,12 @@
 // Captures of a play: each line hearing the playing voice channel gets a WAVE file in
 // the format played holding exactly the bytes that reached it, and a line in its
-// capture log when the play ends or the line stops hearing it.
+// capture log when the play ends or the line stops hearing it. A recording voice
+// channel hearing the play gets the same bytes, each at its time.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "runtimes/dialogic/src/bus.h"
@@ -96,6 +98,38 @@ void WritePlayCaptures(Op& op, const std::uint8_t* data, long n) {
       continue;
     }
     c.bytes += n;
+  }
+}
+
+void PassPlayToVoices(Voice* player, SimTime begin, const std::uint8_t* data, long n) {
+  if (n <= 0) return;
+  for (Voice* v : VoicesHearing(player->tx_slot)) {
+    if (v == player || !v->op || !v->op->record || !v->op->mix_slots.empty()) continue;
+    v->op->heard_plays.push_back({begin, player->op->rate, std::vector<std::uint8_t>(data, data + n)});
+  }
+}
+
+void FillFromPlays(Op& op, long from, long n, std::uint8_t* out) {
+  const double us_per_byte = 1e6 / op.rate;
+  const double end_t = static_cast<double>(op.start) + static_cast<double>(from + n) * us_per_byte;
+  for (const HeardSlice& s : op.heard_plays) {
+    const double s_end = static_cast<double>(s.begin) + static_cast<double>(s.bytes.size()) * 1e6 / s.rate;
+    // The recording positions the slice overlaps, with a byte of margin either side.
+    const long first = std::max(from, static_cast<long>(std::floor((static_cast<double>(s.begin - op.start)) / us_per_byte)) - 1);
+    const long last = std::min(from + n, static_cast<long>(std::ceil((s_end - static_cast<double>(op.start)) / us_per_byte)) + 1);
+    for (long i = first; i < last; ++i) {
+      const double t = static_cast<double>(op.start) + static_cast<double>(i) * us_per_byte;
+      const double k = (t - static_cast<double>(s.begin)) * s.rate / 1e6;
+      if (k < -1e-6) continue;
+      const auto index = static_cast<std::size_t>(k + 1e-6);
+      if (index < s.bytes.size()) out[i - from] = s.bytes[index];
+    }
+  }
+  // Slices wholly before the next position are done with.
+  while (!op.heard_plays.empty()) {
+    const HeardSlice& s = op.heard_plays.front();
+    if (static_cast<double>(s.begin) + static_cast<double>(s.bytes.size()) * 1e6 / s.rate > end_t) break;
+    op.heard_plays.pop_front();
   }
 }
 

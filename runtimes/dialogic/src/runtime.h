@@ -109,6 +109,14 @@ struct PlayCapture {
   long bytes = 0;
 };
 
+// A slice of another voice channel's play that reached a recording: the time of its
+// first byte, its bytes per simulated second and the bytes.
+struct HeardSlice {
+  SimTime begin = 0;
+  double rate = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
 // The running operation of a voice channel.
 struct Op {
   std::uint64_t id = 0;
@@ -139,6 +147,8 @@ struct Op {
   // channel listens to, byte for byte)
   std::vector<int> mix_slots;
   std::shared_ptr<Mixer> mixer;
+  // A recording listening to a playing voice channel: the slices not yet recorded.
+  std::deque<HeardSlice> heard_plays;
   long wave_header_at = -1;  // record into a WAVE file: where its header starts
   // digits
   DV_DIGIT* digitp = nullptr;

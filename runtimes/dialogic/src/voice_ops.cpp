@@ -252,6 +252,7 @@ bool Transfer(Voice* v, SimTime t) {
     long n = std::min<long>(due - op.moved, static_cast<long>(ahead.size() - pos));
     if (n > 0) {
       WritePlayCaptures(op, ahead.data() + pos, n);
+      PassPlayToVoices(v, TimeOfBytes(op, op.moved), ahead.data() + pos, n);
       pos += static_cast<std::size_t>(n);
       op.moved += n;
     }
@@ -259,6 +260,10 @@ bool Transfer(Voice* v, SimTime t) {
     long n = due - op.moved;
     if (n > 0) {
       Line* line = R().LineOfVoice(v);
+      // A voice channel playing on the slot listened to: what it played up to now.
+      if (Voice* talker = VoiceOnSlot(v->listen_slot); talker != nullptr && talker != v && talker->op &&
+                                                       talker->op->play)
+        TransferNow(talker);
       // One scratch buffer per thread: fresh allocations of this size cost page faults.
       thread_local std::vector<std::uint8_t> scratch;
       if (scratch.size() < static_cast<std::size_t>(n)) scratch.resize(static_cast<std::size_t>(n));
@@ -274,6 +279,7 @@ bool Transfer(Voice* v, SimTime t) {
         long last = std::min(op.moved + n, static_cast<long>(std::ceil(to)));
         for (long i = first; i < last; ++i) buf[static_cast<std::size_t>(i - op.moved)] = HeardByte(line, op, i);
       }
+      if (op.mix_slots.empty()) FillFromPlays(op, op.moved, n, buf);
       const Segment& s = op.segs.front();
       if (s.type == IO_UIO) {
         if (R().uio.u_write) R().uio.u_write(s.fd, reinterpret_cast<char*>(buf), static_cast<unsigned>(n));
@@ -787,6 +793,11 @@ void ToneToVoice(Voice* v, unsigned f1, unsigned f2, SimTime on, SimTime off, in
 
 void OnTone(Line* line, unsigned f1, unsigned f2, SimTime on, SimTime off, int count) {
   for (Voice* v : VoicesHearing(line->tx_slot)) ToneToVoice(v, f1, f2, on, off, count);
+  for (Line* other : LinesHearing(line->tx_slot))
+    if (other != line)
+      CaptureLog(other, "heard line" + std::to_string(line->number) + " tone " + std::to_string(f1) + " " +
+                            std::to_string(f2) + " " + std::to_string(on / 1000) + " " + std::to_string(off / 1000) +
+                            " " + std::to_string(count));
 }
 
 void TransferNow(Voice* v) {
@@ -799,6 +810,7 @@ void TransferNow(Voice* v) {
     const long n = std::min<long>(BytesAt(op, R().Now()) - op.moved, static_cast<long>(v->ahead.size() - v->ahead_pos));
     if (n <= 0) return;
     WritePlayCaptures(op, v->ahead.data() + v->ahead_pos, n);
+    PassPlayToVoices(v, TimeOfBytes(op, op.moved), v->ahead.data() + v->ahead_pos, n);
     v->ahead_pos += static_cast<std::size_t>(n);
     op.moved += n;
   } else if (op.record && op.segs.front().type != IO_UIO) {

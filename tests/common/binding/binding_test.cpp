@@ -204,6 +204,10 @@ QRVLX_CHILD(trace_groups) {
   Check(Count(main_lines, "@S DX_CAP = 0x8 : BadPtr") == 1,
         "unreadable structure");
   dx_stopch(dev, EV_SYNC);
+  Clear();
+  cc_SetParm(999, 0x403, CC_PARM{-2});
+  Check(Count(main_lines, "@S CC_PARM = 0x") == 1 && Count(main_lines, "@S   intvalue = -2 (0xfffffffe)") == 1,
+        "CC_PARM dump");
 
   // Event descriptions, written when a handler fetches the event type.
   static std::atomic<int> seen{0};

@@ -1,12 +1,14 @@
 // The simulated SC bus: what a voice channel plays reaches the lines listening to it
 // and no other, a caller's digits reach every voice channel listening to the line, a
-// route changed during a play counts from then, and what listens to nothing hears
-// silence.
+// route changed during a play counts from then, what listens to nothing hears
+// silence, a voice channel listening to another records its play, and a caller's tone
+// reaches every channel and line listening to it.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "tests/runtimes/dialogic/sim_fixture.h"
@@ -186,6 +188,74 @@ TEST_F(BusTest, AVoiceChannelRecordsOnlyWhatItListensTo) {
       EXPECT_EQ(std::count(recorded.begin(), recorded.end(), 0x80), 9000);
     }
   }
+}
+
+TEST_F(BusTest, AVoiceChannelListeningToAnotherHearsItsPlay) {
+  ASSERT_EQ(FarEnd("SCALE 10"), "OK 10");
+  // The second channel listens to the first, the third to nothing.
+  ASSERT_EQ(Listen(vox_[1], 0, false), 0);
+  ASSERT_EQ(dx_unlisten(vox_[2]), 0);
+  const auto path = MakeFile("prompt.vox", 1500, 9);
+  const auto played = ReadAll(path);
+  struct Recording {
+    std::filesystem::path target;
+    std::unique_ptr<Fd> out;
+    DX_IOTT iott{};
+    std::vector<DV_TPT> tpt;
+  };
+  Recording recordings[2];
+  for (int i = 0; i < 2; ++i) {
+    Recording& r = recordings[i];
+    r.target = dir_ / ("heard" + std::to_string(i) + ".vox");
+    r.out = std::make_unique<Fd>(open(r.target.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644));
+    r.iott.io_type = IO_DEV | IO_EOT;
+    r.iott.io_fhandle = r.out->fd;
+    r.iott.io_length = -1;
+    r.tpt = {Term(DX_MAXTIME, 20, TF_MAXTIME)};
+    ASSERT_EQ(dx_rec(vox_[i + 1], &r.iott, Table(r.tpt), MD_ADPCM | RM_SR6 | EV_ASYNC), 0);
+  }
+  ASSERT_EQ(Play(vox_[0], path, MD_ADPCM | RM_SR6 | EV_SYNC), 0);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "listening to the player" : "listening to nothing");
+    WaitEvent(vox_[i + 1], TDX_RECORD);
+    const auto recorded = ReadAll(recordings[i].target);
+    ASSERT_EQ(recorded.size(), 6000u);
+    const bool found = std::search(recorded.begin(), recorded.end(), played.begin(), played.end()) != recorded.end();
+    EXPECT_EQ(found, i == 0);
+    // Silence around it (the played data holds some silence bytes of its own).
+    const auto silent = [](const std::vector<unsigned char>& v) {
+      return static_cast<std::size_t>(std::count(v.begin(), v.end(), 0x80));
+    };
+    EXPECT_EQ(silent(recorded), i == 0 ? 6000u - played.size() + silent(played) : 6000u);
+  }
+}
+
+TEST_F(BusTest, AFarEndsToneReachesEveryoneListeningToItsLine) {
+  // Line 1's slot is heard by the first channel and by line 2; line 3 listens elsewhere.
+  ASSERT_EQ(Listen(vox_[0], 3, false), 0);
+  ASSERT_EQ(Listen(dti_[1], 3, true), 0);
+  ASSERT_EQ(Listen(dti_[2], 1, true), 0);
+  ASSERT_EQ(Listen(vox_[1], 4, false), 0);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(dx_bldst(101, 1000, 30, TN_LEADING), 0) << i;
+    ASSERT_EQ(dx_addtone(vox_[i], 0, 0), 0) << i;
+  }
+  ASSERT_EQ(FarEnd("TONE 1 f1=1000 on=600"), "OK");
+  const SeenEvent heard = WaitEvent(vox_[0], TDX_CST);
+  DX_CST cst{};
+  ASSERT_EQ(heard.data.size(), sizeof cst);
+  std::memcpy(&cst, heard.data.data(), sizeof cst);
+  EXPECT_EQ(cst.cst_event, DE_TONEON);
+  EXPECT_EQ(cst.cst_data, 101);
+  // The tone reached every listener in one step; a far-end command waits for it.
+  ASSERT_EQ(FarEnd("NOW").rfind("OK ", 0), 0u);
+  const auto log = [&](int line) {
+    const auto text = ReadAll(Word(line, "dir") + "/capture.log");
+    return std::string(text.begin(), text.end());
+  };
+  EXPECT_NE(log(2).find("heard line1 tone 1000 0 600 0 1"), std::string::npos) << log(2);
+  EXPECT_EQ(log(3).find("tone"), std::string::npos) << log(3);
+  EXPECT_TRUE(NoEvent(vox_[1], TDX_CST));
 }
 
 }  // namespace
