@@ -59,7 +59,7 @@ std::expected<LineFile, Status> OpenLineFileOrReport(LineOwner* control, int lin
   if (!file)
     return std::unexpected(static_cast<Status>(ReportError(control, kErrOpen, "FileName=\"%s\" OPEN error %s",
                                                            path.c_str(), FileErrorText(file.error()).c_str())));
-  return file;
+  return std::move(*file);
 }
 
 }  // namespace qrvlx
