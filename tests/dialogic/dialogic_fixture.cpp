@@ -123,6 +123,21 @@ void StartLines() {
 
 void StopLines() { config::TheDeviceMap().Clear(); }
 
+bool MapTrunkLines(int first, int last, const char* trunk_board, std::int32_t trunk_type) {
+  config::DeviceEntry vox;
+  vox.Type = config::DEV_VOX;
+  vox.FirstLine = first;
+  vox.LastLine = last;
+  vox.FirstChannel = 5;
+  vox.Bus = config::BUS_SC;
+  config::SetDeviceName(vox, "dxxxB2");
+  config::DeviceEntry trunk = vox;
+  trunk.Type = trunk_type;
+  config::SetDeviceName(trunk, trunk_board);
+  config::DeviceMap& map = config::TheDeviceMap();
+  return map.Add(vox) && map.Add(trunk);
+}
+
 unsigned AssignLine(Owner& owner, int line) {
   qrvlx::SetTelephonyType(qrvlx::kTelephonyWin32, &owner, line);
   return qrvlx::Chan(line)->DxApi.Assign(&owner, line);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ inline constexpr int kTestLines = 16;
 // analog (VOX and LSI on dxxxB1), and provides the Dialogic operations.
 void StartLines();
 void StopLines();
+
+// Maps lines first..last, on the SC bus, to the resource board dxxxB2's voice channels
+// from its first on (the map's channel 5) and to the trunk board's time slots from T1
+// on; the trunk is DEV_DTI or DEV_ISDN. True when the map takes both entries.
+bool MapTrunkLines(int first, int last, const char* trunk_board, std::int32_t trunk_type);
 
 // Installs the "Win32" table on the line and assigns it to the owner.
 unsigned AssignLine(Owner& owner, int line);

@@ -50,19 +50,7 @@ class DialogicIsdn : public ::testing::Test {
                            "[DTI1]\nTimeSlots=4\nMode=ISDN\n";
     StartLines();
     ASSERT_EQ(FarEnd("SCALE 200"), "OK 200");
-    config::DeviceMap& map = config::TheDeviceMap();
-    config::DeviceEntry vox;
-    vox.Type = config::DEV_VOX;
-    vox.FirstLine = 5;
-    vox.LastLine = 8;
-    vox.FirstChannel = 5;
-    vox.Bus = config::BUS_SC;
-    config::SetDeviceName(vox, "dxxxB2");
-    config::DeviceEntry isdn = vox;
-    isdn.Type = config::DEV_ISDN;
-    config::SetDeviceName(isdn, "dtiB1");
-    ASSERT_TRUE(map.Add(vox));
-    ASSERT_TRUE(map.Add(isdn));
+    ASSERT_TRUE(MapTrunkLines(5, 8, "dtiB1", config::DEV_ISDN));
   }
   void TearDown() override {
     dialogic::UnAssign(&owner_, 0);

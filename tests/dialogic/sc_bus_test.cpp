@@ -47,21 +47,7 @@ void WriteBoardSet() {
       << "[Voice1]\nChannels=4\nAnalog=1\n[Voice2]\nChannels=4\nAnalog=0\n[DTI1]\nTimeSlots=4\nMode=T1\n";
 }
 
-void MapTrunks() {
-  config::DeviceMap& map = config::TheDeviceMap();
-  config::DeviceEntry vox;
-  vox.Type = config::DEV_VOX;
-  vox.FirstLine = 5;
-  vox.LastLine = 8;
-  vox.FirstChannel = 5;
-  vox.Bus = config::BUS_SC;
-  config::SetDeviceName(vox, "dxxxB2");
-  config::DeviceEntry dti = vox;
-  dti.Type = config::DEV_DTI;
-  config::SetDeviceName(dti, "dtiB1");
-  (void)map.Add(vox);
-  (void)map.Add(dti);
-}
+void MapTrunks() { (void)MapTrunkLines(5, 8, "dtiB1", config::DEV_DTI); }
 
 // The pool's shared memory as the line control maps it.
 std::optional<platform::SharedMemory> MapPool() {

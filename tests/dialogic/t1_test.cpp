@@ -37,24 +37,15 @@ class DialogicT1 : public ::testing::Test {
                            "[DTI1]\nTimeSlots=10\nMode=T1\n[DTI2]\nTimeSlots=2\nMode=ISDN\n";
     StartLines();
     ASSERT_EQ(FarEnd("SCALE 200"), "OK 200");
-    config::DeviceMap& map = config::TheDeviceMap();
-    config::DeviceEntry vox;
-    vox.Type = config::DEV_VOX;
-    vox.FirstLine = kFirstT1Line;
-    vox.LastLine = kFirstT1Line + kT1Lines - 1;
-    vox.FirstChannel = 5;
-    vox.Bus = config::BUS_SC;
-    config::SetDeviceName(vox, "dxxxB2");
-    config::DeviceEntry dti = vox;
-    dti.Type = config::DEV_DTI;
-    config::SetDeviceName(dti, "dtiB1");
-    config::DeviceEntry isdn = vox;
+    ASSERT_TRUE(MapTrunkLines(kFirstT1Line, kFirstT1Line + kT1Lines - 1, "dtiB1", config::DEV_DTI));
+    // The ISDN line's own entry; its voice channel is the resource board's, as above.
+    config::DeviceEntry isdn;
     isdn.Type = config::DEV_ISDN;
     isdn.FirstLine = isdn.LastLine = kIsdnLine;
+    isdn.FirstChannel = 5;
+    isdn.Bus = config::BUS_SC;
     config::SetDeviceName(isdn, "dtiB2");
-    ASSERT_TRUE(map.Add(vox));
-    ASSERT_TRUE(map.Add(dti));
-    ASSERT_TRUE(map.Add(isdn));
+    ASSERT_TRUE(config::TheDeviceMap().Add(isdn));
   }
   void TearDown() override {
     for (int line = kFirstT1Line; line < kFirstT1Line + kT1Lines; ++line) qrvlx::Chan(line)->DxApi.UnAssign(&owner_, line);
