@@ -135,6 +135,21 @@ Status Reroute(LineOwner* control, int line) {
 
 bool Invalid(int line) { return line <= 0 || line > qrvlx::MaxScChannels; }
 
+// The checks both directions make of the two lines: valid numbers, both on the SC bus.
+// `verb` names the operation in the bus texts ("connect", "disconnect").
+Status CheckPair(LineOwner* control, int line, int connectionLine, const char* verb) {
+  if (Invalid(line))
+    return static_cast<Status>(qrvlx::ReportError(control, kErrInvalidLine, "Invalid PhoneLine=%d", line));
+  if (Invalid(connectionLine))
+    return static_cast<Status>(
+        qrvlx::ReportError(control, kErrInvalidLine, "Invalid ConnectionLine=%d", connectionLine));
+  const int bus = BusOf(line), other_bus = BusOf(connectionLine);
+  if (bus == config::BUS_SC && other_bus == config::BUS_SC) return 0;
+  const bool peb = bus == config::BUS_PEB && other_bus == config::BUS_PEB;
+  return static_cast<Status>(qrvlx::ReportError(control, kErrBus, "Cannot %s PhoneLines using %s.", verb,
+                                                peb ? "PEB" : "mixed bus types"));
+}
+
 }  // namespace
 
 Status ConnectCallers(LineOwner* control, int line, int connectionLine) {
@@ -145,17 +160,7 @@ Status ConnectCallers(LineOwner* control, int line, int connectionLine) {
         "ConnectCallers is not supported under Windows 95. The Dialogic Drivers do not have SCBus support under "
         "Windows 95. If your Drivers support SC Bus routing, set Win95ScBus=YES in the [Control] section of your "
         "QRVLX.INI file and try ConnectCallers again."));
-  if (Invalid(line))
-    return static_cast<Status>(qrvlx::ReportError(control, kErrInvalidLine, "Invalid PhoneLine=%d", line));
-  if (Invalid(connectionLine))
-    return static_cast<Status>(
-        qrvlx::ReportError(control, kErrInvalidLine, "Invalid ConnectionLine=%d", connectionLine));
-  const int bus = BusOf(line), other_bus = BusOf(connectionLine);
-  if (bus != config::BUS_SC || other_bus != config::BUS_SC) {
-    const bool peb = bus == config::BUS_PEB && other_bus == config::BUS_PEB;
-    return static_cast<Status>(qrvlx::ReportError(
-        control, kErrBus, peb ? "Cannot connect PhoneLines using PEB." : "Cannot connect PhoneLines using mixed bus types."));
-  }
+  if (Status st = CheckPair(control, line, connectionLine, "connect")) return st;
   Interface one(control, line), two(control, connectionLine);
   if (Status st = one.Open()) return st;
   if (Status st = two.Open()) return st;
@@ -170,18 +175,7 @@ Status ConnectCallers(LineOwner* control, int line, int connectionLine) {
 
 Status DisconnectCallers(LineOwner* control, int line, int connectionLine) {
   DebugOutputf("Quorvl:Disconnect2(%d , %d)\n", line, connectionLine);
-  if (Invalid(line))
-    return static_cast<Status>(qrvlx::ReportError(control, kErrInvalidLine, "Invalid PhoneLine=%d", line));
-  if (Invalid(connectionLine))
-    return static_cast<Status>(
-        qrvlx::ReportError(control, kErrInvalidLine, "Invalid ConnectionLine=%d", connectionLine));
-  const int bus = BusOf(line), other_bus = BusOf(connectionLine);
-  if (bus != config::BUS_SC || other_bus != config::BUS_SC) {
-    const bool peb = bus == config::BUS_PEB && other_bus == config::BUS_PEB;
-    return static_cast<Status>(qrvlx::ReportError(control, kErrBus,
-                                                  peb ? "Cannot disconnect PhoneLines using PEB."
-                                                      : "Cannot disconnect PhoneLines using mixed bus types."));
-  }
+  if (Status st = CheckPair(control, line, connectionLine, "disconnect")) return st;
   if (Status st = qrvlx::CheckLine(control, line)) return st;
   // The second line is handled even when the first failed; the first failure is the result.
   const Status first = Reroute(control, line);

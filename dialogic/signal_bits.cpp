@@ -80,14 +80,21 @@ Status ReportWinkFailure(LineOwner* control, const char* format_call, int device
       qrvlx::ReportError(control, kErrWink, "Dialogic API error %s=%ld '%s'%s", format_call, err, text.c_str(), DxHint(err)));
 }
 
+// Stores a pair of bit patterns (on, off) of a checked T1/E1 line, which its signalling
+// event handler reads.
+Status StorePatterns(LineOwner* control, int line, const char* method, qrvlx::SharedField<std::int32_t> qrvlx::ScChan::*on,
+                     qrvlx::SharedField<std::int32_t> qrvlx::ScChan::*off, long maskOn, long maskOff) {
+  qrvlx::ScChan* ch = nullptr;
+  if (Status st = CheckBitsLine(control, line, method, &ch)) return st;
+  (ch->*on).Store(static_cast<std::int32_t>(maskOn));
+  (ch->*off).Store(static_cast<std::int32_t>(maskOff));
+  return 0;
+}
+
 }  // namespace
 
 Status SetBitTransitionEvents(LineOwner* control, int line, long maskOn, long maskOff) {
-  qrvlx::ScChan* ch = nullptr;
-  if (Status st = CheckBitsLine(control, line, "SetBitTransitionEvents", &ch)) return st;
-  ch->BitTransitionOn.Store(static_cast<std::int32_t>(maskOn));
-  ch->BitTransitionOff.Store(static_cast<std::int32_t>(maskOff));
-  return 0;
+  return StorePatterns(control, line, "SetBitTransitionEvents", &qrvlx::ScChan::BitTransitionOn, &qrvlx::ScChan::BitTransitionOff, maskOn, maskOff);
 }
 
 Status EnableBits(LineOwner* control, int line, long mask) { return SendBits(control, line, "EnableBits", mask, DTA_ADDMSK); }
@@ -98,19 +105,11 @@ long GetTBits(LineOwner* control, int line) { return ReadBits(control, line, "Ge
 long GetRBits(LineOwner* control, int line) { return ReadBits(control, line, "GetRBits", true); }
 
 Status SetHangupBits(LineOwner* control, int line, long maskOn, long maskOff) {
-  qrvlx::ScChan* ch = nullptr;
-  if (Status st = CheckBitsLine(control, line, "SetHangUpBits", &ch)) return st;
-  ch->HangupBitsOn.Store(static_cast<std::int32_t>(maskOn));
-  ch->HangupBitsOff.Store(static_cast<std::int32_t>(maskOff));
-  return 0;
+  return StorePatterns(control, line, "SetHangUpBits", &qrvlx::ScChan::HangupBitsOn, &qrvlx::ScChan::HangupBitsOff, maskOn, maskOff);
 }
 
 Status SetRingBits(LineOwner* control, int line, long maskOn, long maskOff) {
-  qrvlx::ScChan* ch = nullptr;
-  if (Status st = CheckBitsLine(control, line, "SetRingBits", &ch)) return st;
-  ch->RingBitsOn.Store(static_cast<std::int32_t>(maskOn));
-  ch->RingBitsOff.Store(static_cast<std::int32_t>(maskOff));
-  return 0;
+  return StorePatterns(control, line, "SetRingBits", &qrvlx::ScChan::RingBitsOn, &qrvlx::ScChan::RingBitsOff, maskOn, maskOff);
 }
 
 Status SetOnHookBits(LineOwner* control, int line, long mask) {
