@@ -16,6 +16,25 @@ namespace {
 
 long Fail(int err) { return -static_cast<long>(SetLastErrorFromErrno(err)); }
 
+// Writes all `count` bytes through `write_once(from, size, done)`, which writes once
+// and answers like write(2). A short write goes on where it stopped; a failure after
+// some bytes reports those bytes, and the next write reports the error.
+template <typename WriteOnce>
+long WriteAll(const char* bytes, std::size_t count, WriteOnce write_once) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = write_once(bytes + done, count - done, done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done > 0) break;
+      return Fail(errno);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
 }  // namespace
 
 File::~File() { (void)close(); }
@@ -85,18 +104,7 @@ long File::Read(void* buffer, std::size_t count) {
 long File::Write(const void* buffer, std::size_t count) {
   if (fd_ < 0) return Fail(EBADF);
   const char* bytes = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = Sys().write(fd_, bytes + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (done > 0) break;  // report what was written; the next write reports the error
-      return Fail(errno);
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<long>(done);
+  return WriteAll(bytes, count, [&](const char* from, std::size_t size, std::size_t) { return Sys().write(fd_, from, size); });
 }
 
 long File::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
@@ -106,18 +114,9 @@ long File::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
     return -static_cast<long>(ERROR_NEGATIVE_SEEK);
   }
   const char* bytes = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = Sys().pwrite(fd_, bytes + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (done > 0) break;  // report what was written; the next write reports the error
-      return Fail(errno);
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<long>(done);
+  return WriteAll(bytes, count, [&](const char* from, std::size_t size, std::size_t done) {
+    return Sys().pwrite(fd_, from, size, static_cast<off_t>(offset) + static_cast<off_t>(done));
+  });
 }
 
 std::int64_t File::Seek(std::int64_t offset, int origin) {

@@ -42,16 +42,7 @@ class CallControl : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove(platform::WindowsDirectory() / "qrvlx.ini"); }
 
-  platform::Control* Place(const std::string& name, std::int16_t line) {
-    platform::Control* c = form_.Create(qrvlx::kQrvlxProgID, name);
-    EXPECT_NE(c, nullptr);
-    EXPECT_TRUE(c->SetProperty("ErrorPopup", Variant(false)).has_value());
-    if (line != 0) {
-      auto assigned = c->SetProperty("PhoneLine", Variant(line));
-      EXPECT_TRUE(assigned.has_value()) << assigned.error().description;
-    }
-    return c;
-  }
+  platform::Control* Place(const std::string& name, std::int16_t line) { return linectl_test::PlaceLine(form_, name, line); }
 
   // Calls a method; the error number (0 for success) and its text.
   static int Run(platform::Control* c, const std::string& method, std::vector<Variant> args,

@@ -2,6 +2,7 @@
 #include "linectl_fixture.h"
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "common/binding/runtime_files.h"
 #include "common/log.h"
+#include "linectl/qrvlx_ctrl.h"
 
 namespace linectl_test {
 
@@ -39,6 +41,18 @@ LogCapture::~LogCapture() {
 std::vector<std::string> LogCapture::Lines() const {
   std::lock_guard lock(g_mutex);
   return g_captured;
+}
+
+platform::Control* PlaceLine(platform::Container& form, const std::string& name, std::int16_t line) {
+  platform::Control* c = form.Create(qrvlx::kQrvlxProgID, name);
+  EXPECT_NE(c, nullptr);
+  if (c == nullptr) return nullptr;
+  EXPECT_TRUE(c->SetProperty("ErrorPopup", platform::Variant(false)).has_value());
+  if (line != 0) {
+    auto assigned = c->SetProperty("PhoneLine", platform::Variant(line));
+    EXPECT_TRUE(assigned.has_value()) << assigned.error().description;
+  }
+  return c;
 }
 
 std::string FarEnd(const std::string& command) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "linectl/qrvlx.h"
+#include "platform/control/container.h"
 #include "platform/ui/prompter.h"
 
 namespace linectl_test {
@@ -20,6 +21,10 @@ class LogCapture {
   ~LogCapture();
   std::vector<std::string> Lines() const;
 };
+
+// A line control on the container, error pop-ups off, assigned to the line unless it
+// is 0; the test fails (and goes on) if either step does.
+platform::Control* PlaceLine(platform::Container& form, const std::string& name, std::int16_t line);
 
 // One far-end command of the simulated boards; the reply.
 std::string FarEnd(const std::string& command);

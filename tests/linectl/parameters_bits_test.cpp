@@ -46,16 +46,7 @@ class ParametersAndBits : public ::testing::Test {
     std::filesystem::remove(platform::WindowsDirectory() / "qrvlx.ini");
     linectl_test::FarEnd("RESET");
   }
-  platform::Control* Place(const std::string& name, std::int16_t line) {
-    platform::Control* c = form_.Create(qrvlx::kQrvlxProgID, name);
-    EXPECT_NE(c, nullptr);
-    EXPECT_TRUE(c->SetProperty("ErrorPopup", Variant(false)).has_value());
-    if (line != 0) {
-      auto assigned = c->SetProperty("PhoneLine", Variant(line));
-      EXPECT_TRUE(assigned.has_value()) << assigned.error().description;
-    }
-    return c;
-  }
+  platform::Control* Place(const std::string& name, std::int16_t line) { return linectl_test::PlaceLine(form_, name, line); }
   static void Boards(const std::string& text) {
     std::filesystem::create_directories(platform::WindowsDirectory());
     std::ofstream(platform::WindowsDirectory() / "dialogic.ini") << text;
