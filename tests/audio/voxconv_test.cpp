@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -160,6 +161,34 @@ TEST_F(VoxconvTest, DecodesEveryTypeToPcmWave) {
     EXPECT_EQ(Load(Path("out.wav")), Wave(1, c.rate, 8, 1, expected));
     EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"in.vox", "out.wav"}));
   }
+}
+
+TEST_F(VoxconvTest, JoinsWhatABoardPlayedIntoOnePcmWave) {
+  const Bytes pcm = Voice(3001, 3), alaw = Random(2000, 4), mulaw6k = Random(1500, 5);
+  Save(Path("1-pcm.wav"), Wave(kWaveTagPcm, 8000, 8, 1, pcm));
+  Save(Path("2-alaw.wav"), Wave(kWaveTagAlaw, 8000, 8, 1, alaw));
+  Save(Path("3-mulaw6k.wav"), Wave(kWaveTagMulaw, 6000, 8, 1, mulaw6k));
+  const Result r = Voxconv({"join", Path("heard.wav").string(), Path("1-pcm.wav").string(),
+                            Path("2-alaw.wav").string(), Path("3-mulaw6k.wav").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  auto reader = WaveReader::Open(Path("heard.wav"));
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->format(), RecordFormat(kWaveTagPcm, 8000));
+  const Bytes joined = Load(Path("heard.wav"));
+  Bytes expected(joined.begin(), joined.begin() + kWaveHeaderSize);
+  expected.insert(expected.end(), pcm.begin(), pcm.end());
+  for (const uint8_t code : alaw) expected.push_back(kAlawToLinear[code]);
+  // The 6000 Hz part is brought to 8000 Hz: a third longer, after the parts before it.
+  ASSERT_NEAR(static_cast<double>(joined.size() - expected.size()), mulaw6k.size() * 4.0 / 3, 2);
+  EXPECT_TRUE(std::equal(expected.begin() + kWaveHeaderSize, expected.end(), joined.begin() + kWaveHeaderSize));
+
+  // A file in a format no board plays fails the whole join, and no output appears.
+  Save(Path("16bit.wav"), Wave(kWaveTagPcm, 8000, 16, 1, Bytes(100)));
+  const Result bad = Voxconv({"join", Path("bad.wav").string(), Path("1-pcm.wav").string(), Path("16bit.wav").string()});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("16bit.wav"), std::string::npos) << bad.err;
+  EXPECT_FALSE(fs::exists(Path("bad.wav")));
 }
 
 TEST_F(VoxconvTest, EncodesPcmWaveToEveryType) {

@@ -15,12 +15,15 @@ constexpr const char* kUsage =
     "usage: voxconv decode --type T [--law alaw|mulaw] IN.vox OUT.wav\n"
     "       voxconv encode --type T [--law alaw|mulaw] IN.wav OUT.vox\n"
     "       voxconv info FILE.wav\n"
+    "       voxconv join OUT.wav IN.wav...\n"
     "\n"
     "Types: 0 ADPCM 6000 Hz, 1 ADPCM 8000 Hz, 2 8-bit A-law/mu-law 6000 Hz,\n"
     "3 8-bit A-law/mu-law 8000 Hz. --law applies to types 2 and 3 (default mulaw).\n"
     "decode writes an 8-bit unsigned PCM WAVE at the type's rate; encode takes an\n"
     "8-bit unsigned mono PCM WAVE at the type's rate. Mu-law is encoded the way the\n"
-    "sound card records it: polarity-inverted, which sounds the same.\n";
+    "sound card records it: polarity-inverted, which sounds the same.\n"
+    "join decodes WAVE files a board plays (ADPCM, A-law, mu-law, 8-bit PCM at 6000 or\n"
+    "8000 Hz) and joins them in order into one 8-bit PCM WAVE at 8000 Hz.\n";
 
 int Usage(const char* message) {
   if (message) std::fprintf(stderr, "voxconv: %s\n", message);
@@ -41,6 +44,10 @@ int main(int argc, char** argv) {
   if (command == "info") {
     if (args.size() != 2) return Usage("info takes one file");
     return voxconv::Info(std::string(args[1]));
+  }
+  if (command == "join") {
+    if (args.size() < 2) return Usage("join takes an output file and the input files");
+    return voxconv::Join(std::string(args[1]), {args.begin() + 2, args.end()});
   }
   if (command != "decode" && command != "encode") return Usage("unknown command");
 
