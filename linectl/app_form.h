@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "linectl/qrvlx.h"
+#include <qrvlx/qrvlx.h>
 #include "platform/control/container.h"
 
 namespace qrvlx::app_detail {

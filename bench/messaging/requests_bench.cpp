@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "common/log.h"
-#include "linectl/qrvlx.h"
+#include <qrvlx/qrvlx.h>
 #include "platform/kernel/root.h"
 #include "platform/ui/prompter.h"
 

@@ -33,7 +33,7 @@
 
 #include "dtilib.h"
 #include "dxxxlib.h"
-#include "farend.h"
+#include <qrvlx/farend.h>
 #include "srllib.h"
 
 namespace {

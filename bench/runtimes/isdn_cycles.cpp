@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "dxxxlib.h"
-#include "farend.h"
+#include <qrvlx/farend.h>
 #include "isdnlib.h"
 #include "srllib.h"
 

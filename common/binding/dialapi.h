@@ -3,11 +3,12 @@
 // Every runtime function the system uses is reached through a wrapper of the same name
 // and signature (declared by the runtime's own headers, included here). On its first
 // call a wrapper loads its family's library from the runtime directory
-// (QRVLX_RUNTIME_DIR, default: the folder of the installed libraries, runtime_files.h) by the
-// Linux form of the family's file name ("LIBDXXMT.DLL" -> libdxxmt.so), resolves the
-// family's functions by name and calls the runtime. With no library, or without that
-// function, the call fails (-1, null, or 0 for the DM3 booleans) with one "@X" log line
-// and the last error 120. Calls are traced to the log as the trace byte says.
+// (QRVLX_RUNTIME_DIR, default: the private folder of the installed libraries,
+// runtime_files.h) by the Linux form of the family's file name ("LIBDXXMT.DLL" ->
+// libdxxmt.so), resolves the family's functions by name and calls the runtime. With no
+// library, or without that function, the call fails (-1, null, or 0 for the DM3
+// booleans) with one "@X" log line and the last error 120. Calls are traced to the log
+// as the trace byte says.
 #pragma once
 
 #include <cstdint>

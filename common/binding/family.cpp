@@ -267,7 +267,9 @@ bool DialAPIOldVersion() { return old_version.load(); }
 
 std::filesystem::path DialAPIRuntimeDirectory() {
   if (const char* env = std::getenv("QRVLX_RUNTIME_DIR"); env != nullptr && *env != '\0') return env;
-  return platform::PlatformLibraryDirectory().value_or(".");
+  // The runtimes are private to the product: they sit in a folder of their own under
+  // the product's libraries, never in a folder the system loader searches.
+  return platform::PlatformLibraryDirectory().value_or(".") / kPrivateLibraryFolder;
 }
 
 std::filesystem::path DialAPIRuntimePath(const char* name) { return DialAPIRuntimeDirectory() / LinuxName(name); }

@@ -36,8 +36,8 @@ struct OsVersionInfo {
 // The file of the loaded module (executable or shared library) holding `address`.
 [[nodiscard]] std::expected<std::filesystem::path, DWORD> ModuleFileName(const void* address);
 
-// The folder this platform library was loaded from. The product's libraries and the
-// vendor runtimes are installed beside it, in a build tree as after an install.
+// The folder this platform library was loaded from. The product's libraries are
+// installed beside it, in a build tree as after an install.
 [[nodiscard]] std::expected<std::filesystem::path, DWORD> PlatformLibraryDirectory();
 
 // The directories the dynamic loader searches after a module's own run paths:

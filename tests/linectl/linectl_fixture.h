@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "linectl/qrvlx.h"
+#include <qrvlx/qrvlx.h>
 #include "platform/control/container.h"
 #include "platform/ui/prompter.h"
 

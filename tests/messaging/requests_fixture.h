@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "linectl/qrvlx.h"
+#include <qrvlx/qrvlx.h>
 
 namespace requests_test {
 

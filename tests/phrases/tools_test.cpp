@@ -241,7 +241,7 @@ TEST(PhraseTools, IpftoolRefusesBadInputsAndLeavesNoOutput) {
 
 TEST(PhraseTools, StandardVocabularyHoldsEveryPromptTheExpansionsUse) {
   const char* bin = std::getenv("QRVLX_BIN_DIR");
-  const fs::path prompts = fs::path(bin ? bin : ".") / ".." / "share" / "prompts";
+  const fs::path prompts = fs::path(bin ? bin : ".") / ".." / "share" / "qrvlx" / "prompts";
   if (!fs::exists(prompts / "32k" / "D.ipf")) GTEST_SKIP() << "vocabulary not built (espeak-ng missing?)";
   struct Case {
     const char* path;

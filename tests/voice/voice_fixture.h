@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "linectl/qrvlx.h"
+#include <qrvlx/qrvlx.h>
 #include "tests/support/test_main.h"
 #include "tests/support/wave_bytes.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "farend.h"
+#include <qrvlx/farend.h>
 #include "voice_fixture.h"
 
 namespace voice_test {

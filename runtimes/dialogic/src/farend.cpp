@@ -1,7 +1,7 @@
 // The far end of every simulated line: the text commands that drive callers, the
 // capture of what the program plays, and the control socket that serves the commands
 // to other processes.
-#include "farend.h"
+#include <qrvlx/farend.h>
 
 #include <poll.h>
 #include <sys/socket.h>

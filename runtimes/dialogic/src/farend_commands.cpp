@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "farend.h"
+#include <qrvlx/farend.h>
 #include "platform/riff/riff_chunks.h"
 #include "runtimes/dialogic/src/bus.h"
 #include "runtimes/dialogic/src/isdn.h"

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "farend.h"
+#include <qrvlx/farend.h>
 #include "runtimes/dialogic/src/bus.h"
 #include "runtimes/dialogic/src/bus_mix.h"
 #include "runtimes/dialogic/src/runtime.h"

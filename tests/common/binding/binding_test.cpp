@@ -261,12 +261,12 @@ QRVLX_CHILD(concurrent_bind) {
   return failures;
 }
 
-// Started by hand, without QRVLX_RUNTIME_DIR: the runtime lies beside the libraries.
+// Started by hand, without QRVLX_RUNTIME_DIR: the runtime lies in the libraries' private folder.
 QRVLX_CHILD(default_runtime_dir) {
   unsetenv("QRVLX_RUNTIME_DIR");
   Capture();
   std::error_code ec;
-  Check(std::filesystem::equivalent(DialAPIRuntimeDirectory(), BUILT_RUNTIME_DIR, ec), "the folder of the libraries");
+  Check(std::filesystem::equivalent(DialAPIRuntimeDirectory(), BUILT_RUNTIME_DIR, ec), "the private folder of the libraries");
   int count = 0;
   Check(sr_getboardcnt("Voice", &count) == 0 && count > 0, "the simulated runtime answers");
   return failures;

@@ -15,7 +15,7 @@
 
 #include "dtilib.h"
 #include "dxxxlib.h"
-#include "farend.h"
+#include <qrvlx/farend.h>
 #include "srllib.h"
 
 struct SeenEvent {
