@@ -1,31 +1,50 @@
 // The scripted caller of the demo: a separate process that plays the person on the
 // far end of line 1. It waits for the application's cues on a pipe and drives the
-// simulated line through the board's control socket, the same way the farend tool
-// does for a person at a terminal.
+// simulated line with the farend tool, as a person at a terminal would.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
-#include "examples/ivr-demo/demo.h"
-#include "platform/kernel/local_socket.h"
+#include "demo.h"
 
 namespace demo {
 namespace {
 
-// One connection to the far end's control socket: a command a line, a reply a line.
+// The farend tool, reading commands from its standard input: a command a line, a
+// reply a line on its standard output.
 class FarEnd {
  public:
+  explicit FarEnd(std::filesystem::path tool) : tool_(std::move(tool)) {}
+  FarEnd(const FarEnd&) = delete;
+  FarEnd& operator=(const FarEnd&) = delete;
+
   bool Connect() {
-    fd_ = platform::ConnectLocalService("dialogic.farend");
-    return fd_ >= 0;
+    int commands[2];
+    int replies[2];
+    if (pipe2(commands, O_CLOEXEC) != 0) return false;
+    if (pipe2(replies, O_CLOEXEC) != 0) {
+      close(commands[0]);
+      close(commands[1]);
+      return false;
+    }
+    pid_ = StartProgram({tool_.string()}, commands[0], replies[1]);
+    close(commands[0]);
+    close(replies[1]);
+    fd_ = commands[1];
+    replyFd_ = replies[0];
+    return pid_ > 0;
   }
   ~FarEnd() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) close(fd_);  // end of input: the tool exits
+    if (replyFd_ >= 0) close(replyFd_);
+    WaitProgram(pid_);
   }
 
   // Sends one command, prints it with its reply, and tells whether the reply is OK.
@@ -34,20 +53,24 @@ class FarEnd {
     std::string reply;
     if (write(fd_, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
       char c;
-      while (read(fd_, &c, 1) == 1 && c != '\n') reply += c;
+      while (read(replyFd_, &c, 1) == 1 && c != '\n') reply += c;
     }
     Say("caller", command + "  -> " + (reply.empty() ? "no answer" : reply));
     return reply.starts_with("OK");
   }
 
  private:
-  int fd_ = -1;
+  std::filesystem::path tool_;
+  pid_t pid_ = -1;
+  int fd_ = -1;       // the tool's standard input
+  int replyFd_ = -1;  // its standard output
 };
 
 // What the caller does on each cue. Delays are simulated milliseconds: the caller
 // takes a moment before pressing keys or speaking, as a person would.
 int RunCaller(int cueFd, const Paths& paths) {
-  FarEnd farEnd;
+  std::signal(SIGPIPE, SIG_IGN);  // a tool that is gone fails the command, not the caller
+  FarEnd farEnd(paths.farendTool);
   FILE* cues = fdopen(cueFd, "r");
   if (cues == nullptr) return 2;
   bool ok = true;
@@ -57,7 +80,7 @@ int RunCaller(int cueFd, const Paths& paths) {
     if (!cue.empty() && cue.back() == '\n') cue.pop_back();
     if (cue == "ready") {
       if (!farEnd.Connect()) {
-        Say("caller", "cannot reach the simulated board's far end");
+        Say("caller", "cannot start " + paths.farendTool.string());
         return 2;
       }
       ok &= farEnd.Command("RING 1 rings=2 ani=5551234 dnis=8005550100 name=\"Pat Caller\"");

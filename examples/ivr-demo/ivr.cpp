@@ -1,7 +1,7 @@
 // The demo bank's call flow: answer a ringing line, greet the caller, say the
 // balance and the date, take a PIN and read it back, record a message, say goodbye
 // and hang up. Every method call, its result and every event goes to the transcript.
-#include "examples/ivr-demo/ivr.h"
+#include "ivr.h"
 
 #include <chrono>
 #include <ctime>

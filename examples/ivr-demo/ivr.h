@@ -1,8 +1,8 @@
 // The demo bank's call flow on one line control.
 #pragma once
 
-#include "examples/ivr-demo/demo.h"
-#include "linectl/qrvlx.h"
+#include "demo.h"
+#include <qrvlx/qrvlx.h>
 
 namespace demo {
 

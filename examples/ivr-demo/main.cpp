@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "examples/ivr-demo/demo.h"
-#include "examples/ivr-demo/ivr.h"
+#include "demo.h"
+#include "ivr.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   }
 
   const auto heard = paths.out / "caller-heard.wav";
-  const int plays = demo::JoinCapture(paths.root, heard);
+  const int plays = demo::JoinCapture(paths, heard);
   std::printf("\n");
   if (plays >= 0) std::printf("  caller heard:     %s (%d plays)\n", heard.c_str(), plays);
   std::printf("  recorded message: %s\n", (paths.out / "message.wav").c_str());

@@ -1,5 +1,5 @@
 // Preparing a demo run: the output folder, a fresh machine root with its settings
-// file, and the prompts built next to the program.
+// file, and the prompts and tools where qrvlx installed them.
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "examples/ivr-demo/demo.h"
+#include "demo.h"
 
 namespace demo {
 namespace {
@@ -18,6 +18,12 @@ std::filesystem::path ProgramDirectory() {
   return ec ? std::filesystem::current_path() : exe.parent_path();
 }
 
+// A folder the build named: absolute (an installed qrvlx's), or relative to this
+// program's folder (the program installed with qrvlx itself).
+std::filesystem::path BuiltFolder(const char* folder) {
+  return (ProgramDirectory() / folder).lexically_normal();
+}
+
 }  // namespace
 
 void Say(const char* who, const std::string& text) {
@@ -26,14 +32,19 @@ void Say(const char* who, const std::string& text) {
 }
 
 std::string PrepareRun(const Options& options, Paths& paths) {
-  const auto share = ProgramDirectory().parent_path() / "share";
-  paths.prompts = share / "ivr-demo";
-  paths.vocabulary = share / "prompts" / "32k";
-  paths.farendTool = ProgramDirectory() / "farend";
+  const auto data = BuiltFolder(IVR_DEMO_DATA_DIR);
+  const auto tools = BuiltFolder(IVR_DEMO_TOOLS_DIR);
+  paths.prompts = data / "ivr-demo";
+  paths.vocabulary = data / "prompts" / "32k";
+  paths.farendTool = tools / "farend";
+  paths.voxconvTool = tools / "voxconv";
   for (const auto& needed : {paths.prompts / "welcome.vox", paths.vocabulary / "D.ipf"}) {
     if (!std::filesystem::exists(needed)) {
-      return "missing " + needed.string() + " (it is built with the demo; is espeak-ng installed?)";
+      return "missing " + needed.string() + " (it is built with qrvlx; is espeak-ng installed?)";
     }
+  }
+  for (const auto& tool : {paths.farendTool, paths.voxconvTool}) {
+    if (access(tool.c_str(), X_OK) != 0) return "missing the tool " + tool.string();
   }
 
   std::error_code ec;
