@@ -36,7 +36,8 @@ int VoxTypeOf(uint16_t tag, uint32_t rate) {
 std::string DecodeInput(const std::filesystem::path& file, std::vector<uint8_t>& samples) {
   auto reader = audio::WaveReader::Open(file);
   if (!reader) return reader.error().text;
-  std::vector<uint8_t> data(reader->dataSize());
+  // What the file holds, not what a (possibly damaged) header claims.
+  std::vector<uint8_t> data(reader->dataPresent());
   size_t got = 0;
   bool end = false;
   if (reader->Read(data, got, end) != 0) return "cannot read its data";
