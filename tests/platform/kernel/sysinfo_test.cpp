@@ -39,7 +39,8 @@ TEST(SysInfo, VersionNamesAndDirectories) {
   EXPECT_EQ(*self, std::filesystem::read_symlink("/proc/self/exe"));
   auto platform_library = ModuleFileName(reinterpret_cast<const void*>(&GetVersionEx));
   ASSERT_TRUE(platform_library);
-  EXPECT_EQ(platform_library->filename(), "libqrvlx_platform.so");
+  // The versioned file the library's links lead to.
+  EXPECT_TRUE(platform_library->filename().string().starts_with("libqrvlx_platform.so.")) << *platform_library;
   EXPECT_EQ(PlatformLibraryDirectory().value_or(""), platform_library->parent_path());
   EXPECT_FALSE(LibrarySearchDirectories().empty());
 }
