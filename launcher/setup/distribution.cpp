@@ -62,7 +62,7 @@ std::expected<Distribution, std::string> Inspect(const fs::path& root) {
     if (!FindLibrary(root, library)) return std::unexpected(std::string(library));
   }
   std::optional<fs::path> prompts = FindPrompts(root);
-  if (!prompts) return std::unexpected("the prompt files D.ipf and S.ipf (share/.../32k)");
+  if (!prompts) return std::unexpected("the prompt files D.ipf and S.ipf");
   dist.prompts = *prompts;
   return dist;
 }
