@@ -59,7 +59,11 @@ bool HoldsSameDistribution(const fs::path& tree, const fs::path& target) {
 }
 
 std::expected<fs::path, std::string> MakeSibling(const fs::path& target) {
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".setup-XXXXXX")).string();
+  // Hidden beside the target, so the rename stays on one file system.
+  std::string name = target.filename().string();
+  name.insert(0, 1, '.');
+  name.append(".setup-XXXXXX");
+  std::string pattern = (target.parent_path() / name).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     return std::unexpected("cannot write in " + target.parent_path().string() + ": " + std::strerror(errno));
   }
