@@ -100,15 +100,26 @@ Scratch& TheScratch() {
   return scratch;
 }
 
-// Each iteration: a fresh machine root and an absent target folder.
-void Install(benchmark::State& state, bool with_setup) {
+// Each iteration: a fresh machine root and an absent target folder. `tree` is the
+// distribution's top folder; cp copies the folders setup copies.
+void Install(benchmark::State& state, const fs::path& tree, bool with_setup) {
   Scratch& s = TheScratch();
   const fs::path target = s.folder / "target";
   const fs::path root = s.folder / "root";
+  std::vector<std::string> cp = {"/bin/cp", "-a"};
+  for (const char* folder : {"bin", "lib", "include", "share"}) {
+    if (fs::exists(tree / folder)) cp.push_back((tree / folder).string());
+  }
+  cp.push_back(target.string());
   ChildCpu cpu(state);
   for (auto _ : state) {
-    const int code = with_setup ? Run({(s.dist / "bin/setup").string(), "--prefix", target.string()})
-                                : Run({"/bin/cp", "-a", s.dist.string(), target.string()});
+    int code = 0;
+    if (with_setup) {
+      code = Run({(tree / "bin/setup").string(), "--prefix", target.string()});
+    } else {
+      fs::create_directory(target);  // cp -a of several folders needs the target made
+      code = Run(cp);
+    }
     state.PauseTiming();
     if (code != 0) state.SkipWithError("the copy failed");
     fs::remove_all(target);
@@ -117,8 +128,13 @@ void Install(benchmark::State& state, bool with_setup) {
   }
 }
 
-void BM_CpA(benchmark::State& state) { Install(state, false); }
-void BM_SetupPrefix(benchmark::State& state) { Install(state, true); }
+// The installed shape: the user programs, the shared libraries, the prompts.
+void BM_CpA(benchmark::State& state) { Install(state, TheScratch().dist, false); }
+void BM_SetupPrefix(benchmark::State& state) { Install(state, TheScratch().dist, true); }
+// The build tree as setup finds it when run from there: every program and library
+// of the build, tests and benchmarks included.
+void BM_CpA_BuildTree(benchmark::State& state) { Install(state, kBuild, false); }
+void BM_SetupPrefix_BuildTree(benchmark::State& state) { Install(state, kBuild, true); }
 
 void BM_ExitOnly(benchmark::State& state) {
   const std::string program = (kBuild / "bin/bench_exit_only").string();
@@ -139,6 +155,8 @@ void BM_LauncherInstalled(benchmark::State& state) {
 
 BENCHMARK(BM_CpA)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SetupPrefix)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CpA_BuildTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SetupPrefix_BuildTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ExitOnly)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_LauncherInstalled)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
