@@ -53,7 +53,8 @@ ExitCode Install(const std::optional<fs::path>& prefix) {
   CopyUndo undo;
   if (prefix) {
     std::error_code ec;
-    const fs::path target = fs::weakly_canonical(fs::absolute(*prefix, ec), ec);
+    fs::path target = fs::weakly_canonical(fs::absolute(*prefix, ec), ec);
+    if (!target.has_filename()) target = target.parent_path();  // "DIR/" names DIR
     if (ec || target.empty() || !target.has_filename()) {
       return Tell(kBadTarget, "Cannot install into " + prefix->string() + ".\nNothing was installed.");
     }

@@ -178,7 +178,7 @@ TEST(Setup, CopiesToAPrefixAndRegistersTheCopy) {
 
   const auto machine = Snapshot(root.path());
   const auto copy = Snapshot(target);
-  auto again = RunSetup(tree, {"--prefix", target.string()});
+  auto again = RunSetup(tree, {"--prefix", target.string() + "/"});
   EXPECT_EQ(again.exit_code, 0) << again.output;
   EXPECT_EQ(Snapshot(root.path()), machine);
   EXPECT_EQ(Snapshot(target), copy);
