@@ -108,7 +108,10 @@ std::optional<fs::path> KeyFolder(std::string_view path, bool create, bool* crea
   if (!root) return std::nullopt;
   fs::path dir = RegistryDirectory() / *root;
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  // The machine's software key exists on every machine, as on Windows: made with
+  // the root key's folder. Callers hold the registry lock, so no one sees one
+  // without the other.
+  if (fs::create_directories(dir, ec) && *root == "HKEY_LOCAL_MACHINE") fs::create_directory(dir / "SOFTWARE", ec);
   if (created) *created = false;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     auto child = FindChild(dir, parts[i]);

@@ -9,7 +9,8 @@
 // The Windows-shaped calls (RegOpenKeyA, RegCreateKeyExA, RegQueryValueExA, ...)
 // take and return HKEY handles and LONG error codes, as the system's code expects;
 // the predefined roots are HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE
-// and HKEY_USERS. Key paths use "\" between names. The codes compare with the
+// and HKEY_USERS. Key paths use "\" between names. HKEY_LOCAL_MACHINE\SOFTWARE exists
+// in every machine root from the start, as on every Windows machine. The codes compare with the
 // ERROR_* constants of last_error.h as well as with those of namespace reg.
 #pragma once
 
