@@ -5,7 +5,8 @@
 // bytes); any other byte starts a whole record (the next 1036 bytes, zero-filled at
 // the end of the input). After each datagram the hub's timer ticks once, as its
 // slot's watch makes it: the hub takes the datagram off its slot (only a whole record
-// counts), decodes it and fires its events. The application answers every request
+// counts), decodes it and fires its events. The log is off, as for the mail harness's
+// line in design mode. The application answers every request
 // with its request type, sends the answer to line 2 for requests that start with
 // "move" and fails for those that start with "throw". Lines 1 and 2's slots are held
 // here: every reply sent to them is read back and checked against the answer given.
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "channels/term_event.h"
+#include "common/log.h"
 #include "messaging/hub/hub_ctrl.h"
 #include "messaging/mail_message.h"
 #include "messaging/slot_names.h"
@@ -69,6 +71,10 @@ struct World {
     }
     hub = form.Add(std::make_unique<qrvlx::CQhubCtrl>(), "Hub");
     if (hub == nullptr || hub->GetHwnd() == 0) Fail("cannot place the hub");
+    // The start-up opened the shared log, which writes each line through to its file
+    // under the log's mutex; the lines are still formatted, but not written: the
+    // file is not the message handling, and writing it dominated each input.
+    LogDisable();
     auto writer_end = platform::MailslotClient::Open(msg::kHubAsyncSlotName);
     if (!writer_end) Fail("the hub's slot is not open");
     writer = std::move(*writer_end);
