@@ -6,10 +6,10 @@
 // the end of the input). After each datagram the hub's timer ticks once, as its
 // slot's watch makes it: the hub takes the datagram off its slot (only a whole record
 // counts), decodes it and fires its events. The log is off, as for the mail harness's
-// line in design mode. The application answers every request
-// with its request type, sends the answer to line 2 for requests that start with
-// "move" and fails for those that start with "throw". Lines 1 and 2's slots are held
-// here: every reply sent to them is read back and checked against the answer given.
+// line in design mode. The application answers every request with its request type,
+// sends the answer to line 2 for requests that start with "move" and fails for those
+// that start with "throw". Lines 1 and 2's slots are held here: every reply sent to
+// them is read back and checked against the answer given.
 #include <algorithm>
 #include <array>
 #include <cstdint>
