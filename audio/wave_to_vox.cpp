@@ -1,6 +1,7 @@
 // Encoding of a linear WAVE file into VOX data through the record path's converter.
 #include "audio/wave_to_vox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -29,8 +30,11 @@ std::expected<uint64_t, std::string> WaveToVox(WaveReader& reader, int fileType,
   if (std::string why = CheckPcmForVox(reader.format(), fileType); !why.empty()) return std::unexpected(why);
   VoxConverter converter;
   converter.Reset(VoxFormatForFileType(fileType, aLaw).format);
+  // Blocks of up to 64 KB, no larger than the data the file holds: a short file
+  // costs no more than it brings.
   constexpr size_t kBlock = 1 << 16;
-  std::vector<uint8_t> samples(kBlock), vox(kBlock);
+  const size_t block = std::clamp<size_t>(reader.dataPresent() - reader.delivered(), 1, kBlock);
+  std::vector<uint8_t> samples(block), vox(block);
   uint64_t total = 0;
   for (;;) {
     size_t got = 0;

@@ -95,7 +95,10 @@ bool Entry(std::string_view line, std::string_view& key, std::string_view& value
   return true;
 }
 
-const ProfileSection* FindSection(const ParsedProfile& profile, const char* name) {
+// Names are measured once per look-up, not once per section or entry compared: a
+// settings read looks up every key of a section, and would otherwise measure each key
+// once for every entry before it.
+const ProfileSection* FindSection(const ParsedProfile& profile, std::string_view name) {
   for (const ProfileSection& section : profile.sections) {
     if (section.name == name) return &section;  // the first of duplicate sections
   }
@@ -238,10 +241,10 @@ std::shared_ptr<const ParsedProfile> CachedProfile(const std::filesystem::path& 
   return entry.profile;
 }
 
-// Profiles held in memory, by the file name the calls are given.
+// Profiles held in memory, by the file name the calls are given. Each keeps its own
+// copy of the text, which a change edits.
 struct MemoryProfiles {
   std::mutex mutex;
-  std::map<std::string, std::string, std::less<>> texts;
   std::map<std::string, std::shared_ptr<const ParsedProfile>, std::less<>> parsed;
 };
 
@@ -270,10 +273,10 @@ std::shared_ptr<const ParsedProfile> ProfileFor(const char* file) {
 bool EditInMemory(const char* file, const char* section, const char* key, const char* value) {
   MemoryProfiles& memory = Memory();
   std::lock_guard lock(memory.mutex);
-  const auto found = memory.texts.find(Name(file));
-  if (found == memory.texts.end()) return false;
-  found->second = EditProfileText(found->second, section, key, value);
-  memory.parsed[found->first] = std::make_shared<const ParsedProfile>(ParseProfile(found->second));
+  const auto found = memory.parsed.find(Name(file));
+  if (found == memory.parsed.end()) return false;
+  found->second = std::make_shared<const ParsedProfile>(
+      ParseProfile(EditProfileText(*found->second->text, section, key, value)));
   return true;
 }
 
@@ -302,14 +305,12 @@ ProfileInMemory::ProfileInMemory(std::string file, std::string_view text) : file
   auto parsed = std::make_shared<const ParsedProfile>(ParseProfile(text));
   MemoryProfiles& memory = Memory();
   std::lock_guard lock(memory.mutex);
-  memory.texts[file_] = std::string(text);
   memory.parsed[file_] = std::move(parsed);
 }
 
 ProfileInMemory::~ProfileInMemory() {
   MemoryProfiles& memory = Memory();
   std::lock_guard lock(memory.mutex);
-  memory.texts.erase(file_);
   memory.parsed.erase(file_);
 }
 
@@ -344,8 +345,9 @@ DWORD LookUpProfileString(const ParsedProfile& profile, const char* section, con
     return CopyList(keys, out, size);
   }
   if (found != nullptr) {
+    const std::string_view wanted(key);
     for (const auto& entry : found->entries) {
-      if (entry.first == key) {
+      if (entry.first == wanted) {
         SetLastError(ERROR_SUCCESS);
         return CopyValue(entry.second, out, size);
       }
@@ -367,7 +369,8 @@ unsigned LookUpProfileInt(const ParsedProfile& profile, const char* section, con
 
 DWORD LookUpProfileSection(const ParsedProfile& profile, const char* section, char* out, DWORD size) {
   std::vector<SectionLine> lines;
-  if (const ProfileSection* found = FindSection(profile, section)) {
+  // No section name names no section: the list is empty.
+  if (const ProfileSection* found = section != nullptr ? FindSection(profile, section) : nullptr) {
     lines.reserve(found->entries.size());
     for (const auto& [k, v] : found->entries) lines.push_back({k, v});
   }

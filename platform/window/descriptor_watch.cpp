@@ -132,8 +132,11 @@ class Watcher {
       }
       std::lock_guard lock(mutex_);
       for (int i = 0; i < ready; ++i) {
-        if (events[i].data.u64 == kWakeId) continue;
-        auto it = watches_.find(events[i].data.u64);
+        // epoll_event is packed: its data sits misaligned and is read by value, never
+        // bound to a reference (the map's look-up takes its key by reference).
+        const std::uint64_t id = events[i].data.u64;
+        if (id == kWakeId) continue;
+        auto it = watches_.find(id);
         // An edge while not armed is looked for again by the re-arm.
         if (it != watches_.end() && it->second.armed) PostFor(it->second);
       }

@@ -113,6 +113,11 @@ TEST_F(Profile, EnumerationInFileOrderAndBufferLimits) {
   EXPECT_EQ(SplitList(buffer, n),
             (std::vector<std::string>{"LogDir=/var/log/qrvlx", "ErrorPopup=no", "errorpopup=yes", "Quoted= padded ",
                                       "Empty=", "ErrorPopup=second"}));
+  // No section name: no section, an empty list.
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(GetPrivateProfileSection(nullptr, buffer, sizeof buffer, "test.ini"), 0u);
+  EXPECT_EQ(buffer[0], '\0');
+  EXPECT_EQ(buffer[1], '\0');
 }
 
 // Lists that fill the buffer up to its last bytes: the result always ends in two NULs
