@@ -5,7 +5,7 @@
 // Hz for 0 and 2, 8000 Hz for 1 and 3), rounded to 8-bit linear samples (optionally
 // dithered) and encoded exactly as the sound card's record path encodes them (ADPCM,
 // or A-law / polarity-inverted mu-law for the 8-bit types). An 8-bit mono PCM file at
-// the type's rate without gain passes unchanged into the encoder.
+// the type's rate, without gain or dither, passes unchanged into the encoder.
 #pragma once
 
 #include <cstdint>
