@@ -197,10 +197,15 @@ int WaveReader::Read(std::span<uint8_t> buffer, size_t& got, bool& end) {
 
 std::expected<WaveWriter, WaveError> WaveWriter::Create(int fd, uint16_t tag, uint32_t rate,
                                                         const WaveFileOps& ops) {
+  return Create(fd, RecordFormat(tag, rate), ops);
+}
+
+std::expected<WaveWriter, WaveError> WaveWriter::Create(int fd, const WaveFormat& format,
+                                                        const WaveFileOps& ops) {
   WaveWriter writer;
   writer.ops_ = &ops;
   writer.fd_ = fd;
-  writer.format_ = RecordFormat(tag, rate);
+  writer.format_ = format;
   const long written = writer.WriteHeader(kWaveHeaderSize);
   if (written != static_cast<long>(kWaveHeaderSize)) {
     writer.fd_ = -1;

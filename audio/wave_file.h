@@ -83,6 +83,10 @@ class WaveWriter {
   // (-1 when none).
   [[nodiscard]] static std::expected<WaveWriter, WaveError> Create(
       int fd, uint16_t tag, uint32_t rate, const WaveFileOps& ops = PosixWaveFileOps());
+  // The same with any format record (of which the first 16 bytes are written), for
+  // the tools' files of other sample sizes.
+  [[nodiscard]] static std::expected<WaveWriter, WaveError> Create(
+      int fd, const WaveFormat& format, const WaveFileOps& ops = PosixWaveFileOps());
   // Creates (truncates) the named file itself; "mmOpen failed wErrorRet=%u" when it
   // cannot.
   [[nodiscard]] static std::expected<WaveWriter, WaveError> Create(

@@ -1,50 +1,79 @@
-// Encoding of a linear WAVE file into VOX data through the record path's converter.
+// Encoding of a WAVE file into VOX data: mono samples, gain, resampling, 8-bit
+// rounding, and the record path's converter.
 #include "audio/wave_to_vox.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 #include <vector>
 
 #include "audio/converter.h"
+#include "audio/resampler.h"
 #include "audio/vox_format.h"
 
 namespace audio {
 
-std::string CheckPcmForVox(const WaveFormat& f, int fileType) {
-  char text[160];
-  if (f.wFormatTag != kWaveTagPcm || f.wBitsPerSample != 8 || f.nChannels != 1) {
-    std::snprintf(text, sizeof text, "needs 8-bit unsigned mono PCM, the file has tag %s, %u bits, %u channels",
-                  WaveTagName(f.wFormatTag).c_str(), f.wBitsPerSample, f.nChannels);
-    return text;
+namespace {
+
+constexpr size_t kBlock = 1 << 14;
+
+// The largest magnitude of the source's mono samples (a first pass over the data).
+std::expected<float, std::string> Peak(WaveSource& source) {
+  std::vector<float> block(kBlock);
+  float peak = 0;
+  for (;;) {
+    auto got = source.ReadMono(block);
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) break;
+    for (size_t i = 0; i < *got; ++i) peak = std::max(peak, std::fabs(block[i]));
   }
-  const int rate = VoxFormatForFileType(fileType, false).deviceRate;
-  if (f.nSamplesPerSec != static_cast<uint32_t>(rate)) {
-    std::snprintf(text, sizeof text, "is %u Hz, type %d needs %d Hz", f.nSamplesPerSec, fileType, rate);
-    return text;
-  }
-  return {};
+  if (auto rewound = source.Rewind(); !rewound) return std::unexpected(rewound.error());
+  return peak;
 }
 
-std::expected<uint64_t, std::string> WaveToVox(WaveReader& reader, int fileType, bool aLaw,
-                                               const VoxSink& sink) {
-  if (std::string why = CheckPcmForVox(reader.format(), fileType); !why.empty()) return std::unexpected(why);
-  VoxConverter converter;
-  converter.Reset(VoxFormatForFileType(fileType, aLaw).format);
-  // Blocks of up to 64 KB, no larger than the data the file holds: a short file
-  // costs no more than it brings.
-  constexpr size_t kBlock = 1 << 16;
-  const size_t block = std::clamp<size_t>(reader.dataPresent() - reader.delivered(), 1, kBlock);
-  std::vector<uint8_t> samples(block), vox(block);
-  uint64_t total = 0;
-  for (;;) {
-    size_t got = 0;
-    bool end = false;
-    if (reader.Read(samples, got, end) != 0) return std::unexpected("cannot read the WAVE data");
-    const size_t n = converter.compress({samples.data(), got}, vox.data());
-    if (n > 0 && !sink({vox.data(), n})) return std::unexpected("the VOX data could not be written");
-    total += n;
-    if (end || got == 0) return total;
+}  // namespace
+
+std::expected<uint64_t, std::string> WaveToVox(WaveSource& source, int fileType, bool aLaw,
+                                               const VoxEncodeOptions& options, const VoxSink& sink) {
+  if (!source.undecodable().empty()) return std::unexpected(source.undecodable());
+  float gain = static_cast<float>(std::pow(10.0, options.gainDb / 20));
+  if (options.normalizePeakDb) {
+    auto peak = Peak(source);
+    if (!peak) return std::unexpected(peak.error());
+    gain = *peak > 0 ? static_cast<float>(std::pow(10.0, *options.normalizePeakDb / 20)) / *peak : 1.0f;
   }
+  const VoxDeviceFormat device = VoxFormatForFileType(fileType, aLaw);
+  auto resampler = Resampler::Create(source.format().rate, device.deviceRate);
+  if (!resampler) return std::unexpected(resampler.error());
+
+  VoxConverter converter;
+  converter.Reset(device.format);
+  Dither8 dither;
+  std::vector<float> mono(kBlock);
+  std::vector<uint8_t> samples, vox;
+  uint64_t total = 0;
+  bool sinkRefused = false;
+  const Resampler::Sink encode = [&](std::span<const float> block) {
+    if (sinkRefused) return;
+    samples.resize(block.size());
+    for (size_t i = 0; i < block.size(); ++i)
+      samples[i] = FloatToPcm8(options.dither ? block[i] + dither.Next() : block[i]);
+    vox.resize(samples.size());
+    const size_t n = converter.compress(samples, vox.data());
+    if (n > 0 && !sink({vox.data(), n})) sinkRefused = true;
+    total += n;
+  };
+  for (;;) {
+    auto got = source.ReadMono(mono);
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) break;
+    if (gain != 1.0f)
+      for (size_t i = 0; i < *got; ++i) mono[i] *= gain;
+    resampler->Process({mono.data(), *got}, encode);
+    if (sinkRefused) return std::unexpected("the VOX data could not be written");
+  }
+  resampler->Finish(encode);
+  if (sinkRefused) return std::unexpected("the VOX data could not be written");
+  return total;
 }
 
 }  // namespace audio

@@ -30,19 +30,4 @@ std::vector<std::uint8_t> EncodeVox(int voxType, std::span<const std::uint8_t> s
   return out;
 }
 
-std::vector<std::uint8_t> ResampleLinear(std::span<const std::uint8_t> in, int fromRate, int toRate) {
-  if (fromRate == toRate || in.empty()) return {in.begin(), in.end()};
-  const std::size_t count = std::size_t((std::uint64_t(in.size()) * std::uint64_t(toRate)) / std::uint64_t(fromRate));
-  std::vector<std::uint8_t> out(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t pos = std::uint64_t(i) * std::uint64_t(fromRate);  // in units of 1/toRate samples
-    const std::size_t k = std::size_t(pos / std::uint64_t(toRate));
-    const std::uint64_t frac = pos % std::uint64_t(toRate);
-    const int a = in[k];
-    const int b = k + 1 < in.size() ? in[k + 1] : a;
-    out[i] = std::uint8_t(a + (b - a) * std::int64_t(frac) / toRate);
-  }
-  return out;
-}
-
 }  // namespace qrvlx

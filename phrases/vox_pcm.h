@@ -20,8 +20,4 @@ void DecodeVox(int voxType, std::span<const std::uint8_t> data, audio::AdpcmStat
 [[nodiscard]] std::vector<std::uint8_t> EncodeVox(int voxType, std::span<const std::uint8_t> samples,
                                                   bool aLaw = false);
 
-// Linear resampling of 8-bit samples from one rate to another; both rates must be
-// positive (callers check rates read from files).
-[[nodiscard]] std::vector<std::uint8_t> ResampleLinear(std::span<const std::uint8_t> in, int fromRate, int toRate);
-
 }  // namespace qrvlx

@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -223,9 +226,6 @@ TEST_F(VoxconvTest, EncodesPcmWaveToEveryType) {
 
 TEST_F(VoxconvTest, RefusesBadInputAndLeavesNothingBehind) {
   Save(Path("16bit.wav"), Wave(1, 8000, 16, 1, Bytes(100)));
-  Save(Path("stereo.wav"), Wave(1, 8000, 8, 2, Bytes(100)));
-  Save(Path("11k.wav"), Wave(1, 11025, 8, 1, Bytes(100)));
-  Save(Path("mulaw.wav"), Wave(7, 8000, 8, 1, Bytes(100)));
   Save(Path("text.wav"), Bytes(50, 'x'));
   Save(Path("in.vox"), Bytes(100, 0x12));
   const auto before = Listing(dir_.path());
@@ -236,10 +236,6 @@ TEST_F(VoxconvTest, RefusesBadInputAndLeavesNothingBehind) {
     const char* message;
   };
   const Case cases[] = {
-      {{"encode", "--type", "1", Path("16bit.wav").string(), out}, 1, "needs 8-bit unsigned mono PCM"},
-      {{"encode", "--type", "1", Path("stereo.wav").string(), out}, 1, "2 channels"},
-      {{"encode", "--type", "1", Path("11k.wav").string(), out}, 1, "is 11025 Hz, type 1 needs 8000 Hz"},
-      {{"encode", "--type", "3", Path("mulaw.wav").string(), out}, 1, "tag MULAW"},
       {{"encode", "--type", "0", Path("text.wav").string(), out}, 1,
        "error 20092: mmDescend(RIFF/WAVE)=chunk not found"},
       {{"encode", "--type", "0", Path("none.wav").string(), out}, 1, "error 20092: mmOpen failed wErrorRet=257"},
@@ -250,6 +246,12 @@ TEST_F(VoxconvTest, RefusesBadInputAndLeavesNothingBehind) {
       {{"decode", "--type", "1", "--law", "slaw", Path("in.vox").string(), out}, 2, "--law must be"},
       {{"decode", Path("in.vox").string(), out}, 2, "--type is required"},
       {{"decode", "--type", "1", Path("in.vox").string()}, 2, "give one input and one output file"},
+      {{"decode", "--type", "1", "--bits", "12", Path("in.vox").string(), out}, 2, "--bits must be 8 or 16"},
+      {{"decode", "--type", "1", "--rate", "200000", Path("in.vox").string(), out}, 2, "--rate must be"},
+      {{"encode", "--type", "1", "--gain", "loud", Path("16bit.wav").string(), out}, 2, "--gain must be"},
+      {{"encode", "--type", "1", "--normalize", "3", Path("16bit.wav").string(), out}, 2, "--normalize must be"},
+      {{"encode", "--type", "1", "--gain", "3", "--normalize", "-1", Path("16bit.wav").string(), out}, 2,
+       "not both"},
       {{"transcode"}, 2, "unknown command"},
       {{"encode", "--type", "0", Path("16bit.wav").string(), Path("16bit.wav").string()}, 1, "is the input file"},
       {{"decode", "--type", "0", Path("in.vox").string(), Path("in.vox").string()}, 1, "is the input file"},
@@ -332,32 +334,36 @@ TEST_F(VoxconvTest, FileSizeLimitIsAWriteError) {
   EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"in.vox"}));
 }
 
-TEST_F(VoxconvTest, InfoShowsWhatABoardWouldUse) {
+// info shows the file's own format, and on its own line the board's classification
+// (which looks at the tag and the rate only) or the board's refusal.
+TEST_F(VoxconvTest, InfoShowsTheFileAndWhatABoardWouldUse) {
   Save(Path("a.wav"), Wave(7, 7350, 8, 1, Bytes(1234)));
   Save(Path("b.wav"), Wave(0x17, 6000, 4, 1, Bytes(77)));
   Save(Path("c.wav"), Wave(1, 22050, 8, 1, Bytes(10)));
-  Save(Path("d.wav"), Wave(2, 8000, 4, 1, Bytes(10)));
+  Save(Path("d.wav"), Wave(2, 8000, 4, 1, Bytes(12)));
   struct Case {
     const char* file;
-    int status;
     const char* out;
-    const char* err;
   };
   const Case cases[] = {
-      {"a.wav", 0, "format: MULAW (DATA_FORMAT_MULAW)\nrate: 7350 Hz (DRT_8KHZ)\nbits: 8\ndata: 1234 bytes\n", ""},
-      {"b.wav", 0, "format: OKI_ADPCM (DATA_FORMAT_DIALOGIC_ADPCM)\nrate: 6000 Hz (DRT_6KHZ)\nbits: 4\ndata: 77 bytes\n", ""},
-      {"c.wav", 1, "", "error 20024: Unsupported WAVE format. nSamplesPerSec = 22050\n"},
-      {"d.wav", 1, "", "error 20024: Unsupported WAVE format. wFormatTag = 2\n"},
+      {"a.wav", "format: 0x0007 mu-law\nchannels: 1\nbits: 8\nrate: 7350 Hz\nduration: 0.168 s\n"
+                "data: 1234 bytes\nboard: DATA_FORMAT_MULAW, DRT_8KHZ, 8 bits\n"},
+      {"b.wav", "format: 0x0017 Dialogic OKI ADPCM\nchannels: 1\nbits: 4\nrate: 6000 Hz\nduration: 0.026 s\n"
+                "data: 77 bytes\nencode: Dialogic OKI ADPCM (0x0017) cannot be read; convert it with sox first, "
+                "e.g. sox IN.wav -e signed-integer -b 16 OUT.wav\n"
+                "board: DATA_FORMAT_DIALOGIC_ADPCM, DRT_6KHZ, 4 bits\n"},
+      {"c.wav", "format: 0x0001 PCM\nchannels: 1\nbits: 8\nrate: 22050 Hz\nduration: 0.000 s\n"
+                "data: 10 bytes\nboard: error 20024: Unsupported WAVE format. nSamplesPerSec = 22050\n"},
+      {"d.wav", "format: 0x0002 Microsoft ADPCM\nchannels: 1\nbits: 4\nrate: 8000 Hz\nduration: 0.003 s\n"
+                "data: 12 bytes\nencode: Microsoft ADPCM (0x0002) cannot be read; convert it with sox first, "
+                "e.g. sox IN.wav -e signed-integer -b 16 OUT.wav\n"
+                "board: error 20024: Unsupported WAVE format. wFormatTag = 2\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const Result r = Voxconv({"info", Path(c.file).string()});
-    EXPECT_EQ(r.status, c.status);
-    if (c.status == 0) {
-      EXPECT_EQ(r.out, "file: " + Path(c.file).string() + "\n" + c.out);
-    } else {
-      EXPECT_EQ(r.err, "voxconv: " + Path(c.file).string() + ": " + c.err);
-    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "file: " + Path(c.file).string() + "\n" + c.out);
   }
 }
 
@@ -477,6 +483,289 @@ TEST_F(VoxconvTest, StaysCloseToSoxVoxReader) {
   EXPECT_LE(maxResidual, 3.0);
   EXPECT_LT(rmsResidual, 1.0);
   EXPECT_LT(oursError, soxError);
+}
+
+// ---------------------------------------------------------------------------------------
+// Recordings as an audio editor saves them: any sample coding, channel count and rate.
+
+// Sample codings a test recording is written in.
+enum class Coding { kU8, kS16, kS24, kS32, kFloat, kAlaw, kMulaw };
+
+void PutSample(Bytes& b, Coding coding, double v) {
+  auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  auto scaled = [&](double full) { return static_cast<uint32_t>(static_cast<int64_t>(std::lround(v * full))); };
+  switch (coding) {
+    case Coding::kU8: b.push_back(static_cast<uint8_t>(std::lround(v * 127) + 128)); break;
+    case Coding::kS16: put(scaled(32767), 2); break;
+    case Coding::kS24: put(scaled(8388607), 3); break;
+    case Coding::kS32: put(scaled(2147483647.0), 4); break;
+    case Coding::kFloat: {
+      const float f = static_cast<float>(v);
+      uint32_t bits;
+      std::memcpy(&bits, &f, 4);
+      put(bits, 4);
+      break;
+    }
+    case Coding::kAlaw: b.push_back(g711::Linear16ToAlaw(static_cast<int>(std::lround(v * 32767)))); break;
+    case Coding::kMulaw: b.push_back(g711::Linear16ToMulaw(static_cast<int>(std::lround(v * 32767)))); break;
+  }
+}
+
+// A WAVE file with a format record of any length (16 bytes plain, 40 extensible).
+Bytes WaveWithRecord(const Bytes& record, const Bytes& data) {
+  Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(record.size() >> (8 * i)));
+  b.insert(b.end(), record.begin(), record.end());
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(data.size() >> (8 * i)));
+  b.insert(b.end(), data.begin(), data.end());
+  const auto riff = static_cast<uint32_t>(b.size() - 8);
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+  return b;
+}
+
+// The WAVE_FORMAT_EXTENSIBLE record of a subformat tag.
+Bytes ExtensibleRecord(uint16_t subformat, uint16_t channels, uint32_t rate, uint16_t bits) {
+  const WaveFormat f{0xFFFE, channels, rate, rate * channels * bits / 8, static_cast<uint16_t>(channels * bits / 8),
+                     bits, 22};
+  const auto head = WaveFormatBytes(f);
+  Bytes r(head.begin(), head.end());
+  r.insert(r.end(), {static_cast<uint8_t>(bits), 0, 3, 0, 0, 0});  // valid bits, channel mask
+  r.insert(r.end(), {static_cast<uint8_t>(subformat), static_cast<uint8_t>(subformat >> 8), 0, 0, 0, 0, 0x10, 0,
+                     0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71});
+  return r;
+}
+
+// Stereo frames of a sum of tones: the left channel at 5/4, the right at 3/4 of the
+// mono mix the tools make of them.
+Bytes StereoFrames(Coding coding, uint32_t rate, size_t frames, const std::function<double(size_t)>& mix) {
+  Bytes b;
+  for (size_t i = 0; i < frames; ++i) {
+    PutSample(b, coding, 1.25 * mix(i));
+    PutSample(b, coding, 0.75 * mix(i));
+  }
+  (void)rate;
+  return b;
+}
+
+double Tone(double amplitude, double hz, uint32_t rate, size_t i) {
+  return amplitude * std::sin(2 * M_PI * hz * static_cast<double>(i) / rate);
+}
+
+// The samples of a 16-bit mono PCM WAVE as written by decode --bits 16.
+std::vector<double> Samples16(const Bytes& wave) {
+  std::vector<double> x;
+  for (size_t i = kWaveHeaderSize; i + 1 < wave.size(); i += 2)
+    x.push_back(static_cast<int16_t>(wave[i] | wave[i + 1] << 8) / 32768.0);
+  return x;
+}
+
+// Amplitude of the sine of frequency hz in x[from, from + n) (Hann window).
+double ToneLevel(const std::vector<double>& x, size_t from, size_t n, uint32_t rate, double hz) {
+  double re = 0, im = 0, weights = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1));
+    const double phase = 2 * M_PI * hz * static_cast<double>(i) / rate;
+    re += w * x[from + i] * std::cos(phase);
+    im -= w * x[from + i] * std::sin(phase);
+    weights += w;
+  }
+  return 2 * std::hypot(re, im) / weights;
+}
+
+double Db(double ratio) { return 20 * std::log10(ratio); }
+
+// A 48 kHz 16-bit stereo recording of tone steps, to type 1 (8 kHz) and back: tones
+// below 4 kHz keep their level, tones above it do not fold back into the band.
+TEST_F(VoxconvTest, SweepKeepsThePassbandAndFoldsNothingBack) {
+  constexpr uint32_t kRate = 48000;
+  constexpr double kLevel = 0.4;
+  const double steps[] = {300, 1000, 2000, 3000, 4700, 5500, 6500, 7500, 9000, 11000, 14000, 19000, 23000};
+  constexpr size_t kStep = kRate / 4;  // a quarter of a second each
+  Bytes data;
+  for (const double hz : steps) {
+    const Bytes step = StereoFrames(Coding::kS16, kRate, kStep, [&](size_t i) { return Tone(kLevel, hz, kRate, i); });
+    data.insert(data.end(), step.begin(), step.end());
+  }
+  Save(Path("sweep.wav"), Wave(1, kRate, 16, 2, data));
+  Result r = Voxconv({"encode", "--type", "1", Path("sweep.wav").string(), Path("sweep.vox").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Voxconv({"decode", "--type", "1", "--bits", "16", Path("sweep.vox").string(), Path("back.wav").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<double> back = Samples16(Load(Path("back.wav")));
+  constexpr size_t kOutStep = 2000, kWindow = 1024, kSkip = (kOutStep - kWindow) / 2;
+  ASSERT_GE(back.size(), std::size(steps) * kOutStep);
+  double worstAlias = -std::numeric_limits<double>::infinity();
+  for (size_t k = 0; k < std::size(steps); ++k) {
+    SCOPED_TRACE(steps[k]);
+    double heard = std::fmod(steps[k], 8000);
+    if (heard > 4000) heard = 8000 - heard;
+    const double db = Db(ToneLevel(back, k * kOutStep + kSkip, kWindow, 8000, heard) / kLevel);
+    if (steps[k] < 4000) {
+      EXPECT_NEAR(db, 0, 1);
+    } else {
+      EXPECT_LE(db, -60);
+      worstAlias = std::max(worstAlias, db);
+    }
+  }
+  std::printf("largest alias of a tone above 4 kHz: %.1f dB (-inf: none left in the 8-bit samples)\n", worstAlias);
+}
+
+// The common recording formats at 11025 Hz in stereo: info tells the file's own format,
+// encode mixes and resamples it, and decode --bits 16 --rate brings it back.
+TEST_F(VoxconvTest, ReadsCommonRecordingFormats) {
+  constexpr uint32_t kRate = 11025;
+  constexpr double kLevel = 0.4, kHz = 440;
+  constexpr size_t kFrames = kRate / 2;
+  struct Case {
+    const char* name;
+    Coding coding;
+    uint16_t bits;
+    uint16_t tag;        // of the plain record
+    uint16_t extensible;  // the subformat, or 0 for a plain record
+    const char* format;
+    const char* board;
+  };
+  const char* pcm11k = "DATA_FORMAT_PCM, DRT_11KHZ, 8 bits";
+  const Case cases[] = {
+      {"8-bit", Coding::kU8, 8, 1, 0, "0x0001 PCM", pcm11k},
+      {"16-bit", Coding::kS16, 16, 1, 0, "0x0001 PCM", pcm11k},
+      {"24-bit", Coding::kS24, 24, 1, 0, "0x0001 PCM", pcm11k},
+      {"32-bit", Coding::kS32, 32, 1, 0, "0x0001 PCM", pcm11k},
+      {"24-bit extensible", Coding::kS24, 24, 0, 1, "0xFFFE extensible (0x0001 PCM)",
+       "error 20024: Unsupported WAVE format. wFormatTag = 65534"},
+      {"float", Coding::kFloat, 32, 3, 0, "0x0003 IEEE float",
+       "error 20024: Unsupported WAVE format. wFormatTag = 3"},
+      {"float extensible", Coding::kFloat, 32, 0, 3, "0xFFFE extensible (0x0003 IEEE float)",
+       "error 20024: Unsupported WAVE format. wFormatTag = 65534"},
+      {"A-law", Coding::kAlaw, 8, 6, 0, "0x0006 A-law", "DATA_FORMAT_ALAW, DRT_11KHZ, 8 bits"},
+      {"mu-law", Coding::kMulaw, 8, 7, 0, "0x0007 mu-law", "DATA_FORMAT_MULAW, DRT_11KHZ, 8 bits"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes data = StereoFrames(c.coding, kRate, kFrames, [&](size_t i) { return Tone(kLevel, kHz, kRate, i); });
+    const fs::path in = Path("pluck.wav");
+    Save(in, c.extensible ? WaveWithRecord(ExtensibleRecord(c.extensible, 2, kRate, c.bits), data)
+                          : Wave(c.tag, kRate, c.bits, 2, data));
+    Result r = Voxconv({"info", in.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "file: " + in.string() + "\nformat: " + c.format + "\nchannels: 2\nbits: " +
+                         std::to_string(c.bits) + "\nrate: 11025 Hz\nduration: 0.500 s\ndata: " +
+                         std::to_string(data.size()) + " bytes\nboard: " + c.board + "\n");
+
+    r = Voxconv({"encode", "--type", "1", in.string(), Path("pluck.vox").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Voxconv({"decode", "--type", "1", "--bits", "16", "--rate", "11025", Path("pluck.vox").string(),
+                 Path("back.wav").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes back = Load(Path("back.wav"));
+    auto reader = WaveReader::Open(Path("back.wav"));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->format(), (WaveFormat{1, 1, kRate, 2 * kRate, 2, 16, 0}));
+    const std::vector<double> x = Samples16(back);
+    EXPECT_NEAR(static_cast<double>(x.size()), kFrames, 4);
+    EXPECT_NEAR(Db(ToneLevel(x, 1000, 2048, kRate, kHz) / kLevel), 0, 0.5);
+  }
+}
+
+// --gain and --normalize set the level, --dither keeps a tone quieter than one 8-bit
+// step, which plain rounding turns into silence (type 3: mu-law holds the few 8-bit
+// steps around zero nearly as they were; its rounding there moves the dithered level
+// by a few decibels).
+TEST_F(VoxconvTest, GainNormalizeAndDitherSetTheLevel) {
+  constexpr uint32_t kRate = 8000;
+  constexpr double kHz = 1000, kStep = 1.0 / 128;
+  struct Case {
+    std::vector<std::string> options;
+    double amplitude;
+    double expected;
+    double toleranceDb;
+  };
+  const Case cases[] = {
+      {{"--gain", "12"}, 0.05, 0.05 * std::pow(10, 12.0 / 20), 0.3},
+      {{"--gain", "-6"}, 0.5, 0.5 * std::pow(10, -6.0 / 20), 0.3},
+      {{"--normalize", "-6"}, 0.05, std::pow(10, -6.0 / 20), 0.3},
+      {{"--normalize", "-3"}, 0.9, std::pow(10, -3.0 / 20), 0.3},
+      {{}, 0.3 * kStep, 0, 0},  // rounds to silence
+      {{"--dither"}, 0.3 * kStep, 0.3 * kStep, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.options.empty() ? "" : c.options[0]) << " " << c.amplitude);
+    Bytes data;
+    for (size_t i = 0; i < kRate; ++i) PutSample(data, Coding::kS16, Tone(c.amplitude, kHz, kRate, i));
+    Save(Path("quiet.wav"), Wave(1, kRate, 16, 1, data));
+    std::vector<std::string> args = {"encode", "--type", "3"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {Path("quiet.wav").string(), Path("quiet.vox").string()});
+    Result r = Voxconv(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Voxconv({"decode", "--type", "3", "--bits", "16", Path("quiet.vox").string(), Path("back.wav").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double level = ToneLevel(Samples16(Load(Path("back.wav"))), 0, kRate, kRate, kHz);
+    if (c.expected == 0) {
+      EXPECT_LT(level, 0.05 * kStep);
+    } else {
+      EXPECT_NEAR(Db(level / c.expected), 0, c.toleranceDb);
+    }
+  }
+}
+
+// Files the tools cannot convert: a clear error naming the problem, status 1, and
+// nothing written, from voxconv and from ipftool alike. info describes what it can.
+TEST_F(VoxconvTest, RefusesUnreadableRecordings) {
+  const std::string hint = "; convert it with sox first, e.g. sox IN.wav -e signed-integer -b 16 OUT.wav";
+  Bytes shortExtensible = ExtensibleRecord(1, 2, 8000, 16);
+  shortExtensible.resize(18);
+  Bytes unknownSubformat = ExtensibleRecord(1, 2, 8000, 16);
+  unknownSubformat[30] = 0x42;
+  Bytes misaligned = Wave(1, 8000, 16, 2, Bytes(8));
+  misaligned[32] = 3;  // 2 channels of 16 bits need 4
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* message;
+    int infoStatus;
+  };
+  const Case cases[] = {
+      {"MP3", Wave(0x55, 44100, 0, 2, Bytes(100)), "MPEG Layer 3 (0x0055) cannot be read", 0},
+      {"GSM", Wave(0x31, 8000, 0, 1, Bytes(65)), "GSM 6.10 (0x0031) cannot be read", 0},
+      {"unknown tag", Wave(0x1234, 8000, 8, 1, Bytes(10)), "unknown (0x1234) cannot be read", 0},
+      {"12-bit PCM", Wave(1, 8000, 12, 1, Bytes(10)), "PCM of 12 bits cannot be read", 0},
+      {"short extensible", WaveWithRecord(shortExtensible, Bytes(8)), "extensible format record is incomplete", 0},
+      {"unknown subformat", WaveWithRecord(unknownSubformat, Bytes(8)), "unknown subformat", 0},
+      {"block alignment", misaligned, "the block alignment 3 does not fit 2 channels of 16 bits", 0},
+      {"no channels", Wave(1, 8000, 16, 0, Bytes(8)), "the format says 0 channels", 1},
+      {"rate 0", Wave(1, 0, 16, 1, Bytes(8)), "the sample rate 0 Hz is outside 4000 to 192000 Hz", 1},
+      {"rate 3999", Wave(1, 3999, 16, 1, Bytes(8)), "the sample rate 3999 Hz is outside", 1},
+      {"absurd rate", Wave(1, 4294967295u, 8, 1, Bytes(8)), "the sample rate 4294967295 Hz is outside", 1},
+  };
+  const std::string ipftool = std::string(std::getenv("QRVLX_BIN_DIR") ? std::getenv("QRVLX_BIN_DIR") : ".") +
+                              "/ipftool";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path in = Path("in.wav");
+    Save(in, c.file);
+    const auto before = Listing(dir_.path());
+    const std::string message = c.message;
+    Result r = Voxconv({"encode", "--type", "1", in.string(), Path("out.vox").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("voxconv: " + in.string() + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    if (message.ends_with("cannot be read")) {
+      EXPECT_NE(r.err.find(hint), std::string::npos) << r.err;
+    }
+    r = RunProgram({ipftool, "build", Path("out.ipf").string(), "--type", "1", in.string()}, scratch_.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    EXPECT_EQ(Listing(dir_.path()), before);
+    r = Voxconv({"info", in.string()});
+    EXPECT_EQ(r.status, c.infoStatus) << r.err;
+    if (c.infoStatus == 0) {
+      EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // WAVE files on disk: chunk search, format records of any length, the data reader,
 // board classification, and recordings that stay valid when a write fails.
 #include "audio/wave_file.h"
-#include "audio/wave_to_vox.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "audio/adpcm.h"
 #include "tests/support/test_main.h"
 
 namespace audio {
@@ -314,44 +312,6 @@ TEST_F(WaveFileTest, AFailedWriteLeavesAValidFileOfWhatWasWritten) {
   ASSERT_FALSE(header);
   EXPECT_EQ(header.error().code, 20092);
   EXPECT_EQ(header.error().text, "mmWrite=20 (WAVE header)");
-}
-
-TEST_F(WaveFileTest, EncodesPcmWaveIntoVox) {
-  const Bytes pcm = Data(200001);  // 100000 ADPCM bytes; the odd last sample is dropped
-  const auto path = Write("prompt.wav", Riff({{"LIST", Data(5)}, {"fmt ", Fmt(1, 6000)}, {"data", pcm}}));
-  AdpcmEncoder encoder;
-  Bytes expected(pcm.size());
-  expected.resize(encoder.Encode(pcm, expected.data()));
-  {
-    auto reader = WaveReader::Open(path);
-    ASSERT_TRUE(reader);
-    Bytes vox;
-    const auto n = WaveToVox(*reader, 0, false, [&](std::span<const uint8_t> bytes) {
-      vox.insert(vox.end(), bytes.begin(), bytes.end());
-      return true;
-    });
-    ASSERT_TRUE(n) << n.error();
-    EXPECT_EQ(*n, 100000u);
-    EXPECT_EQ(vox, expected);
-  }
-  struct Case {
-    const char* name;
-    int type;
-    bool sinkFails;
-    const char* error;
-  };
-  const Case cases[] = {
-      {"rate of another type", 1, false, "is 6000 Hz, type 1 needs 8000 Hz"},
-      {"sink fails", 2, true, "the VOX data could not be written"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto reader = WaveReader::Open(path);
-    ASSERT_TRUE(reader);
-    const auto n = WaveToVox(*reader, c.type, true, [&](std::span<const uint8_t>) { return !c.sinkFails; });
-    ASSERT_FALSE(n);
-    EXPECT_EQ(n.error(), c.error);
-  }
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST(PhraseTools, IpftoolRefusesBadInputsAndLeavesNoOutput) {
     const char* message;
   };
   const Case cases[] = {
-      {{"build", out.string(), "--type", "1", wave("rate0.wav", 0)}, "sample rate 0 Hz is outside 1000 to 192000 Hz"},
+      {{"build", out.string(), "--type", "1", wave("rate0.wav", 0)}, "sample rate 0 Hz is outside 4000 to 192000 Hz"},
       {{"build", out.string(), "--type", "1", wave("rate1.wav", 1)}, "sample rate 1 Hz is outside"},
       {{"build", out.string(), "--type", "1", wave("ratemax.wav", 0xFFFFFFFF)}, "sample rate 4294967295 Hz"},
       {{"build", out.string(), "--type", "1", "@silence:abc"}, "silence must be 0 to 60000 ms"},

@@ -1,32 +1,36 @@
 // ipftool: builds, lists and extracts indexed prompt files.
 //
-//   ipftool build OUT.ipf --type T INPUT...   one prompt per input, in order
+//   ipftool build OUT.ipf --type T [--gain DB | --normalize DB] [--dither] INPUT...
+//                                             one prompt per input, in order
 //   ipftool list FILE.ipf                     header and directory
 //   ipftool extract FILE.ipf N OUT [--type T] prompt N as VOX, or WAVE when OUT ends in .wav
 //
-// An input is a WAVE file (PCM 8 or 16 bit, A-law or mu-law, mono; resampled when its
-// rate is not the VOX type's), a headerless VOX file already in the chosen type, or
-// "@silence:MS" for MS milliseconds of silence. T is the VOX type 0-3 (24, 32, 48 or
-// 64 kbit/s); the header rate says 6000 or 8000, so files of the 8-bit types 2 and 3
-// are declared with a ";48K" or ";64K" override in qrvlx.ini. WAVE rates of 1000 to
-// 192000 Hz are accepted. Outputs appear only when complete.
+// An input is a WAVE file (PCM of 8 to 32 bits, float, A-law or mu-law, any channels,
+// 4000 to 192000 Hz: mixed to mono and resampled to the type's rate), a headerless VOX
+// file already in the chosen type, or "@silence:MS" for MS milliseconds of silence. T
+// is the VOX type 0-3 (24, 32, 48 or 64 kbit/s); the header rate says 6000 or 8000, so
+// files of the 8-bit types 2 and 3 are declared with a ";48K" or ";64K" override in
+// qrvlx.ini. --gain DB or --normalize DB (peak level) and --dither apply to every WAVE
+// input, as voxconv encode applies them. Outputs appear only when complete.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "audio/g711.h"
 #include "audio/vox_format.h"
 #include "audio/wave_file.h"
 #include "audio/wave_format.h"
+#include "audio/wave_to_vox.h"
 #include "phrases/ipf_format.h"
 #include "phrases/vox_pcm.h"
 #include "tools/common/output_file.h"
@@ -35,13 +39,11 @@ namespace {
 
 using namespace qrvlx;
 
-constexpr std::uint32_t kMinWaveRate = 1000;
-constexpr std::uint32_t kMaxWaveRate = 192000;
 constexpr long kMaxSilenceMs = 60000;
 
 int Usage() {
   std::fputs(
-      "usage: ipftool build OUT.ipf --type T INPUT...\n"
+      "usage: ipftool build OUT.ipf --type T [--gain DB | --normalize DB] [--dither] INPUT...\n"
       "       ipftool list FILE.ipf\n"
       "       ipftool extract FILE.ipf N OUT.vox|OUT.wav [--type T]\n"
       "T is the VOX type: 0 (24 kbit/s), 1 (32 kbit/s), 2 (48 kbit/s) or 3 (64 kbit/s).\n"
@@ -77,6 +79,14 @@ std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) {
   }
 }
 
+// True when the file starts as a RIFF WAVE form. WAVE inputs are streamed; only what
+// is read whole (VOX data) is loaded.
+bool StartsAsWave(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[12] = {};
+  return in.read(head, sizeof head) && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+}
+
 // Writes a whole output through a temporary sibling; false after printing why.
 bool WriteAll(const std::string& path, std::span<const std::uint8_t> bytes) {
   tools::OutputFile output;
@@ -91,72 +101,64 @@ std::optional<int> ParseType(const char* text) {
   return std::nullopt;
 }
 
-// A WAVE file's samples as 8-bit unsigned linear at `rate`, or an error text.
-std::optional<std::vector<std::uint8_t>> WaveSamples(const std::string& path, int rate, std::string& error) {
-  auto reader = audio::WaveReader::Open(std::filesystem::path(path));
-  if (!reader) {
-    error = reader.error().text;
+// A WAVE file as VOX data of a type, or an error text.
+std::optional<std::vector<std::uint8_t>> WaveVox(const std::string& path, int type,
+                                                 const audio::VoxEncodeOptions& options, std::string& error) {
+  auto source = audio::WaveSource::Open(std::filesystem::path(path));
+  if (!source) {
+    error = source.error();
     return std::nullopt;
   }
-  const audio::WaveFormat f = reader->format();
-  if (f.nChannels != 1) {
-    error = "only mono WAVE files are supported";
-    return std::nullopt;
-  }
-  // Resampling makes rate / f.nSamplesPerSec samples of each one: a rate near zero
-  // would multiply the data, one past the range would keep none of it.
-  if (f.nSamplesPerSec < kMinWaveRate || f.nSamplesPerSec > kMaxWaveRate) {
-    error = "sample rate " + std::to_string(f.nSamplesPerSec) + " Hz is outside " + std::to_string(kMinWaveRate) +
-            " to " + std::to_string(kMaxWaveRate) + " Hz";
-    return std::nullopt;
-  }
-  if (reader->truncated()) {
+  if (source->truncated()) {
     std::fprintf(stderr, "ipftool: warning: %s is truncated: its data chunk says %u bytes, the file holds %u\n",
-                 path.c_str(), reader->dataSize(), reader->dataPresent());
+                 path.c_str(), source->format().dataSize, source->format().dataPresent);
   }
-  std::vector<std::uint8_t> data;
-  std::vector<std::uint8_t> block(65536);
-  for (;;) {
-    std::size_t got = 0;
-    bool end = false;
-    if (reader->Read(block, got, end) != 0) {
-      error = "read error";
-      return std::nullopt;
-    }
-    data.insert(data.end(), block.begin(), block.begin() + std::ptrdiff_t(got));
-    if (end || got == 0) break;
-  }
-  std::vector<std::uint8_t> samples;
-  if (f.wFormatTag == audio::kWaveTagPcm && f.wBitsPerSample == 8) {
-    samples = std::move(data);
-  } else if (f.wFormatTag == audio::kWaveTagPcm && f.wBitsPerSample == 16) {
-    for (std::size_t i = 0; i + 1 < data.size(); i += 2) samples.push_back(std::uint8_t(data[i + 1] ^ 0x80));
-  } else if (f.wFormatTag == audio::kWaveTagMulaw || f.wFormatTag == audio::kWaveTagAlaw) {
-    samples.resize(data.size());
-    audio::CompandExpand(f.wFormatTag == audio::kWaveTagAlaw ? audio::kLawAlaw : audio::kLawMulaw, data,
-                         samples.data());
-  } else {
-    error = "unsupported WAVE format " + audio::WaveTagName(f.wFormatTag) + " with " +
-            std::to_string(f.wBitsPerSample) + " bits";
+  std::vector<std::uint8_t> vox;
+  const auto made = audio::WaveToVox(*source, type, false, options, [&](std::span<const std::uint8_t> bytes) {
+    vox.insert(vox.end(), bytes.begin(), bytes.end());
+    return true;
+  });
+  if (!made) {
+    error = made.error();
     return std::nullopt;
   }
-  return ResampleLinear(samples, int(f.nSamplesPerSec), rate);
+  return vox;
+}
+
+// A decimal number in [low, high], or nothing.
+std::optional<double> Number(const char* text, double low, double high) {
+  char* end = nullptr;
+  const double number = std::strtod(text, &end);
+  if (!*text || *end || !std::isfinite(number) || number < low || number > high) return std::nullopt;
+  return number;
 }
 
 int Build(int argc, char** argv) {
   if (argc < 5) return Usage();
   const std::string out = argv[2];
   std::optional<int> type;
+  audio::VoxEncodeOptions options;
+  bool gainGiven = false;
   std::vector<std::string> inputs;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--type") == 0 && i + 1 < argc) {
       type = ParseType(argv[++i]);
       if (!type) return Usage();
+    } else if (std::strcmp(argv[i], "--gain") == 0 && i + 1 < argc) {
+      const auto gain = Number(argv[++i], -96, 96);
+      if (!gain) return Usage();
+      options.gainDb = *gain;
+      gainGiven = true;
+    } else if (std::strcmp(argv[i], "--normalize") == 0 && i + 1 < argc) {
+      options.normalizePeakDb = Number(argv[++i], -96, 0);
+      if (!options.normalizePeakDb) return Usage();
+    } else if (std::strcmp(argv[i], "--dither") == 0) {
+      options.dither = true;
     } else {
       inputs.emplace_back(argv[i]);
     }
   }
-  if (!type || inputs.empty()) return Usage();
+  if (!type || inputs.empty() || (gainGiven && options.normalizePeakDb)) return Usage();
   if (inputs.size() > kIpfMaxPrompts) {
     std::fprintf(stderr, "ipftool: %zu prompts, at most %u fit in one file\n", inputs.size(), kIpfMaxPrompts);
     return 1;
@@ -178,18 +180,17 @@ int Build(int argc, char** argv) {
       prompts.push_back(EncodeVox(*type, silence));
       continue;
     }
-    auto bytes = ReadAll(input);
-    if (!bytes) return 1;
-    if (bytes->size() >= 12 && std::memcmp(bytes->data(), "RIFF", 4) == 0 &&
-        std::memcmp(bytes->data() + 8, "WAVE", 4) == 0) {
+    if (StartsAsWave(input)) {
       std::string error;
-      auto samples = WaveSamples(input, rate, error);
-      if (!samples) {
+      auto vox = WaveVox(input, *type, options, error);
+      if (!vox) {
         std::fprintf(stderr, "ipftool: %s: %s\n", input.c_str(), error.c_str());
         return 1;
       }
-      prompts.push_back(EncodeVox(*type, *samples));
+      prompts.push_back(std::move(*vox));
     } else {
+      auto bytes = ReadAll(input);
+      if (!bytes) return 1;
       prompts.push_back(std::move(*bytes));
     }
   }

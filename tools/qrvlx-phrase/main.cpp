@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "audio/resampler.h"
 #include "audio/wave_file.h"
 #include "tools/common/output_file.h"
 #include "common/readprof.h"
@@ -116,8 +117,14 @@ int Render(const char* out, int voxFileType, const char* phrase) {
   for (const RenderedRun& r : runs) rate = std::max(rate, r.rate);
   std::vector<std::uint8_t> samples;
   for (const RenderedRun& r : runs) {
-    const auto resampled = ResampleLinear(r.samples, r.rate, rate);
-    samples.insert(samples.end(), resampled.begin(), resampled.end());
+    auto resampler = audio::Pcm8Resampler::Create(r.rate, rate);
+    if (!resampler) {
+      std::fprintf(stderr, "qrvlx-phrase: %s\n", resampler.error().c_str());
+      IpfReleaseAll();
+      return 1;
+    }
+    resampler->Process(r.samples, samples);
+    resampler->Finish(samples);
   }
   IpfReleaseAll();
   if (failed && runs.empty()) return 1;  // nothing was played: no file

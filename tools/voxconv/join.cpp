@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/resampler.h"
 #include "audio/wave_file.h"
 #include "commands.h"
 #include "phrases/vox_pcm.h"
@@ -53,7 +54,13 @@ std::string DecodeInput(const std::filesystem::path& file, std::vector<uint8_t>&
   } else {
     return "not a format a board plays";
   }
-  if (rate != kJoinedRate) samples = qrvlx::ResampleLinear(samples, static_cast<int>(rate), kJoinedRate);
+  if (rate == kJoinedRate) return {};
+  auto resampler = audio::Pcm8Resampler::Create(rate, kJoinedRate);
+  if (!resampler) return resampler.error();
+  std::vector<uint8_t> resampled;
+  resampler->Process(samples, resampled);
+  resampler->Finish(resampled);
+  samples = std::move(resampled);
   return {};
 }
 

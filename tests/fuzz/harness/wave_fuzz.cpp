@@ -1,6 +1,6 @@
 // WAVE reading: open for play (chunk search, format record), the data reader to the
 // end, the log description, the classification a board needs, and the conversion of
-// a PCM WAVE to each VOX type. The input is the file, held in memory.
+// any WAVE the tools read to VOX. The input is the file, held in memory.
 #include <unistd.h>
 
 #include <array>
@@ -9,6 +9,7 @@
 
 #include "audio/wave_file.h"
 #include "audio/wave_format.h"
+#include "audio/wave_source.h"
 #include "audio/wave_to_vox.h"
 #include "tests/fuzz/harness/fuzz_support.h"
 
@@ -27,12 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool end = false;
     if (reader->Read(block, got, end) != 0 || end || got == 0) break;
   }
-  for (int fileType = 0; fileType <= 3; ++fileType) {
-    if (!audio::CheckPcmForVox(reader->format(), fileType).empty()) continue;
-    ::lseek(file.fd(), 0, SEEK_SET);
-    auto again = audio::WaveReader::Open(file.fd());
-    if (!again) break;
-    (void)audio::WaveToVox(*again, fileType, fileType == 3, [](std::span<const std::uint8_t>) { return true; });
-  }
+  // The tools' reader on the same file: its format checks, the decoding of every
+  // sample coding, and the whole conversion to VOX (resampled when the rate differs).
+  auto source = audio::WaveSource::Open(file.path());
+  if (!source || !source->undecodable().empty()) return 0;
+  const int fileType = static_cast<int>(size % 4);
+  audio::VoxEncodeOptions options;
+  if (size % 3 == 0) options.normalizePeakDb = -1;
+  (void)audio::WaveToVox(*source, fileType, fileType == 3, options, [](std::span<const std::uint8_t>) { return true; });
   return 0;
 }
