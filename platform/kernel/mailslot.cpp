@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/kernel/last_error.h"
@@ -40,15 +41,18 @@ DWORD Errno(int e) {
   }
 }
 
+// The slot folder this thread made last: made once per root and thread, as every
+// request opens a slot or two.
+struct PreparedFolder {
+  std::filesystem::path dir;
+};
+
 // The folder that holds the slots' socket files and size files: the user's own
 // (mode 0700), so that no other user's process can write to a slot or take its
 // name.
+
 std::filesystem::path SlotFolder(const std::filesystem::path& root) {
   std::filesystem::path dir = root / "mailslot";
-  // Made once per root and thread: every request opens a slot or two.
-  struct PreparedFolder {
-    std::filesystem::path dir;
-  };
   PreparedFolder* prepared = ThreadCache<PreparedFolder>();
   if (prepared == nullptr || dir != prepared->dir) {
     std::error_code ec;
@@ -72,6 +76,46 @@ struct SlotPaths {
   std::string folder;
   std::string socket_file;
   std::string size_file;
+};
+
+// The paths of the slots this thread named, under the root they were named under.
+// A control opens the same slots for every message (a broadcast every line's);
+// resolving the root (which looks at the disk) and hashing the name every time
+// would cost a good part of the message. A root removed since shows as a missing
+// folder when a slot is made there, which then works its paths out afresh (Forget).
+class KnownSlots {
+ public:
+  // The paths of `name`, valid until the next call on this thread.
+  static const SlotPaths& Of(std::string_view name, std::optional<SlotPaths>& uncached) {
+    KnownSlots* known = ThreadCache<KnownSlots>();
+    if (known == nullptr) return uncached.emplace(name);
+    return known->Find(name);
+  }
+  static void Forget() {
+    if (KnownSlots* known = ThreadCache<KnownSlots>()) known->slots_.clear();
+    if (PreparedFolder* prepared = ThreadCache<PreparedFolder>()) prepared->dir.clear();
+  }
+
+ private:
+  static constexpr std::size_t kMostKept = 4096;  // every line's two slots, and then some
+
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+  };
+
+  const SlotPaths& Find(std::string_view name) {
+    if (!RootNamedAs(root_)) {
+      root_ = RootName();
+      slots_.clear();
+    }
+    if (auto it = slots_.find(name); it != slots_.end()) return it->second;
+    if (slots_.size() == kMostKept) slots_.clear();
+    return slots_.try_emplace(std::string(name), name).first->second;
+  }
+
+  std::filesystem::path root_;
+  std::unordered_map<std::string, SlotPaths, NameHash, std::equal_to<>> slots_;
 };
 
 // An open descriptor of the slot folder, locked while it lives: a creator that
@@ -146,6 +190,11 @@ class SlotAddress {
   int folder_ = -1;
 };
 
+int BindTo(int fd, const SlotPaths& paths) {
+  const SlotAddress addr(paths);
+  return ::bind(fd, addr.get(), addr.size());
+}
+
 // True when a socket file is left by an owner that is gone (nobody receives on it).
 bool IsStale(const SlotAddress& addr) {
   int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -200,11 +249,20 @@ std::expected<MailslotServer, DWORD> MailslotServer::Create(std::string_view nam
                                                                        std::uint32_t max_message_size,
                                                                        std::uint32_t read_timeout_ms) {
   if (name.empty() || max_message_size > kLargestMessage) return std::unexpected(ERROR_INVALID_PARAMETER);
-  const SlotPaths paths(name);
+  std::optional<SlotPaths> uncached;
+  const SlotPaths* known = &KnownSlots::Of(name, uncached);
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(Errno(errno));
+  int bound = BindTo(fd, *known);
+  if (bound != 0 && errno == ENOENT) {
+    // The root or its slot folder was removed since the paths were worked out: both
+    // are made again.
+    KnownSlots::Forget();
+    known = &uncached.emplace(name);
+    bound = BindTo(fd, *known);
+  }
+  const SlotPaths& paths = *known;
   const SlotAddress addr(paths);
-  int bound = ::bind(fd, addr.get(), addr.size());
   if (bound != 0 && errno == EADDRINUSE) {
     // Perhaps a killed owner's file, which frees the name. Looked at and replaced
     // under the folder lock; a live owner's file is never removed, as nobody else
@@ -341,7 +399,8 @@ MailslotClient::~MailslotClient() { (void)close(); }
 
 std::expected<MailslotClient, DWORD> MailslotClient::Open(std::string_view name) {
   if (name.empty()) return std::unexpected(ERROR_INVALID_PARAMETER);
-  const SlotPaths paths(name);
+  std::optional<SlotPaths> uncached;
+  const SlotPaths& paths = KnownSlots::Of(name, uncached);
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(Errno(errno));
   const SlotAddress addr(paths);

@@ -34,16 +34,30 @@ std::filesystem::path EnsureDirectory(const std::filesystem::path& dir) {
   return dir;
 }
 
+const char* RootFromEnvironment() {
+  const char* env = std::getenv("QRVLX_ROOT");
+  return env != nullptr && *env != '\0' ? env : nullptr;
+}
+
+std::filesystem::path DefaultRoot() {
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home != nullptr ? home : "/tmp") / ".qrvlx";
+}
+
 }  // namespace
 
+std::filesystem::path RootName() {
+  const char* env = RootFromEnvironment();
+  return env != nullptr ? std::filesystem::path(env) : DefaultRoot();
+}
+
+bool RootNamedAs(const std::filesystem::path& named) {
+  if (const char* env = RootFromEnvironment()) return named.native() == env;
+  return named == DefaultRoot();
+}
+
 std::filesystem::path MachineRoot() {
-  std::filesystem::path root;
-  if (const char* env = std::getenv("QRVLX_ROOT"); env != nullptr && *env != '\0') {
-    root = env;
-  } else {
-    const char* home = std::getenv("HOME");
-    root = std::filesystem::path(home != nullptr ? home : "/tmp") / ".qrvlx";
-  }
+  const std::filesystem::path root = RootName();
   // Resolved once per thread and root: every slot opened or created names its
   // objects by the root, and the resolution walks each of its components. A root
   // removed since is made and resolved again.

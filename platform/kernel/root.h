@@ -17,6 +17,12 @@ namespace platform {
 // The root directory, created if missing.
 std::filesystem::path MachineRoot();
 
+// The root as the environment names it, before it is made or resolved; and whether
+// the environment still names it so, a check that reads no disk and makes no copy,
+// for caches of paths under the root.
+std::filesystem::path RootName();
+bool RootNamedAs(const std::filesystem::path& named);
+
 // <root>/windows and <root>/registry, created if missing.
 std::filesystem::path WindowsDirectory();
 std::filesystem::path RegistryDirectory();

@@ -19,18 +19,25 @@
 
 #include "platform/kernel/root.h"
 #include "platform/window/internal.h"
+#include "platform/window/queue.h"
 
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using window_internal::Clock;
+using window_internal::Queue;
 using window_internal::SendCompletion;
+using window_internal::SentMessage;
+using window_internal::Timer;
 
 std::uint32_t ThisThreadId() { return static_cast<std::uint32_t>(::syscall(SYS_gettid)); }
 // getpid() is a system call on every use; posting asks for it on every message. The
 // cache is cleared in a forked child, which is a new process.
 std::atomic<std::uint32_t> cached_pid{0};
-std::uint32_t ThisProcessId() {
+
+}  // namespace
+
+std::uint32_t window_internal::ThisProcessId() {
   std::uint32_t pid = cached_pid.load(std::memory_order_relaxed);
   if (pid == 0) {
     static std::once_flag once;
@@ -40,6 +47,10 @@ std::uint32_t ThisProcessId() {
   }
   return pid;
 }
+
+namespace {
+
+using window_internal::ThisProcessId;
 
 std::uint32_t NowMs() {
   return static_cast<std::uint32_t>(
@@ -51,37 +62,6 @@ std::string Lower(std::string_view s) {
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
-
-struct SentMessage {
-  HWND hwnd;
-  UINT message;
-  WPARAM wparam;
-  LPARAM lparam;
-  SendCompletion done;
-};
-
-struct Timer {
-  HWND hwnd;
-  UINT_PTR id;
-  Clock::duration interval;
-  Clock::time_point due;
-  TIMERPROC proc;
-};
-
-// One thread's queue. Everything in it is guarded by `mutex`; `wake` is signalled
-// whenever something arrives.
-struct Queue {
-  explicit Queue(std::uint32_t tid) : thread_id(tid) {}
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<MSG> posted;
-  std::deque<SentMessage> sent;
-  std::vector<Timer> timers;
-  bool quit_pending = false;
-  int quit_code = 0;
-  bool alive = true;
-  std::uint32_t thread_id;
-};
 
 struct Window {
   HWND hwnd = 0;
@@ -205,11 +185,17 @@ enum class Took { kMessage, kQuit, kNone };
 
 // The heart of GetMessage and PeekMessage: serve sent messages, then hand out the
 // first matching posted message, the quit request, or a due timer, in that order.
+// Watched descriptors that turned readable post their messages first, when the
+// thread did not just wait on them: before posted messages are handed out, so that
+// a busy queue does not keep them waiting, and before a look that does not wait.
 Took TakeMessage(Queue& q, MSG* out, HWND filter, UINT min, UINT max, bool remove, bool wait,
                  std::optional<Clock::time_point> deadline) {
   std::unique_lock lock(q.mutex);
+  bool waited = false;
   for (;;) {
     ServeSent(q, lock);
+    if (!waited && (!wait || !q.posted.empty())) window_internal::CollectReadyLocked(q);
+    waited = false;
     auto it = std::find_if(q.posted.begin(), q.posted.end(),
                            [&](const MSG& m) { return Matches(filter, min, max, m.hwnd, m.message); });
     if (it != q.posted.end()) {
@@ -239,11 +225,8 @@ Took TakeMessage(Queue& q, MSG* out, HWND filter, UINT min, UINT max, bool remov
     std::optional<Clock::time_point> until = deadline;
     if (next != nullptr && (!until || next->due < *until)) until = next->due;
     if (deadline && *deadline <= now) return Took::kNone;
-    if (until) {
-      q.wake.wait_until(lock, *until);
-    } else {
-      q.wake.wait(lock);
-    }
+    window_internal::WaitLocked(q, lock, until);
+    waited = true;
   }
 }
 
@@ -252,6 +235,7 @@ void PostTo(Queue& q, const MSG& m) {
     std::lock_guard lock(q.mutex);
     if (!q.alive) return;
     q.posted.push_back(m);
+    window_internal::WakeLocked(q);
   }
   q.wake.notify_one();
 }
@@ -309,6 +293,11 @@ namespace window_internal {
 
 bool IsLocalWindow(HWND hwnd) { return FindLocal(hwnd) != nullptr; }
 
+std::shared_ptr<Queue> QueueOfWindow(HWND hwnd) {
+  auto w = FindLocal(hwnd);
+  return w ? w->queue : nullptr;
+}
+
 bool PostLocal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto w = FindLocal(hwnd);
   if (!w) return false;
@@ -327,6 +316,7 @@ void SendLocalAsync(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, SendC
     std::lock_guard lock(q.mutex);
     if (q.alive) {
       q.sent.push_back(SentMessage{hwnd, message, wparam, lparam, std::move(done)});
+      window_internal::WakeLocked(q);
       done = nullptr;
     }
   }
@@ -528,6 +518,7 @@ void PostQuitMessage(int exit_code) {
     std::lock_guard lock(q->mutex);
     q->quit_pending = true;
     q->quit_code = exit_code;
+    window_internal::WakeLocked(*q);
   }
   q->wake.notify_one();
 }
@@ -559,6 +550,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC timer_proc) 
     } else {
       q->timers.push_back(t);
     }
+    window_internal::WakeLocked(*q);
   }
   q->wake.notify_one();
   return id;

@@ -110,6 +110,33 @@ TEST(Mailslot, NamesAreOwnedOnce) {
   EXPECT_TRUE(MailslotServer::Create("owned", 64, 0));
 }
 
+// A slot's paths are remembered per root: a root that was removed, or another root
+// named since, is where the next slot is made and looked for.
+TEST(Mailslot, SlotsFollowTheRootWhenItIsRemovedOrChanged) {
+  auto roundTrip = [](const char* name) {
+    auto slot = MailslotServer::Create(name, 64, 0);
+    if (!slot) return false;
+    auto writer = MailslotClient::Open(name);
+    if (!writer || !writer->Write("hi")) return false;
+    auto got = slot->Read();
+    return got && Text(*got) == "hi";
+  };
+  testing_support::TempRoot first;
+  ASSERT_TRUE(roundTrip("wandering"));
+  std::filesystem::remove_all(first.path());
+  EXPECT_TRUE(roundTrip("wandering"));
+  auto held = MailslotServer::Create("wandering", 64, 0);
+  ASSERT_TRUE(held);
+  {
+    testing_support::TempRoot second;
+    auto elsewhere = MailslotClient::Open("wandering");
+    ASSERT_FALSE(elsewhere);
+    EXPECT_EQ(elsewhere.error(), platform::ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(roundTrip("wandering"));
+  }
+  EXPECT_TRUE(MailslotClient::Open("wandering"));
+}
+
 // A name made again (as a reply slot is for every request) takes the largest message
 // of its new owner, whatever the former one took.
 TEST(Mailslot, ANameMadeAgainTakesItsNewOwnersSize) {

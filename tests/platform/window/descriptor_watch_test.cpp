@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/window/window.h"
 
 namespace {
@@ -52,6 +55,47 @@ TEST(DescriptorWatch, PostsOncePerArmingUntilStopped) {
   ASSERT_EQ(::write(fds[1], "c", 1), 1);
   ASSERT_TRUE(settle());
   EXPECT_EQ(readable, 2);
+  DestroyWindow(hwnd);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+// A thread whose window watches a descriptor waits on it beside its queue: a
+// message posted from another thread, and a descriptor turning readable, each end
+// that wait; a look that does not wait (PeekMessage) sees the descriptor too.
+TEST(DescriptorWatch, TheWindowsThreadWakesForPostsAndForItsDescriptors) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  int readable = 0;
+  bool sentinel = false;
+  HWND hwnd = CreateWindow("WatchWindow", "", [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == WM_READABLE) ++readable;
+    if (message == WM_SENTINEL) sentinel = true;
+    return 0;
+  });
+  ASSERT_NE(hwnd, 0u);
+  DescriptorWatch watch(fds[0], hwnd, WM_READABLE, 0, 0);
+
+  std::thread poster([hwnd] { PostMessage(hwnd, WM_SENTINEL, 0, 0); });
+  EXPECT_EQ(PumpMessagesUntil([&] { return sentinel; }, std::chrono::seconds(10)), PumpResult::kDone);
+  poster.join();
+  EXPECT_EQ(readable, 0);
+
+  std::thread writer([&] { (void)!::write(fds[1], "a", 1); });
+  EXPECT_EQ(PumpMessagesUntil([&] { return readable == 1; }, std::chrono::seconds(10)), PumpResult::kDone);
+  writer.join();
+
+  char byte;
+  ASSERT_EQ(::read(fds[0], &byte, 1), 1);
+  watch.Rearm();
+  ASSERT_EQ(::write(fds[1], "b", 1), 1);
+  MSG msg;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (readable == 1 && std::chrono::steady_clock::now() < deadline) {
+    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  }
+  EXPECT_EQ(readable, 2);
+  watch.Stop();
   DestroyWindow(hwnd);
   ::close(fds[0]);
   ::close(fds[1]);
