@@ -111,13 +111,15 @@ TEST_F(DialogicIsdn, OfferedCallIsAnsweredAndTheCallerHangingUpEndsAPlay) {
   EXPECT_EQ(off, 1);
   EXPECT_EQ(StatusWord(kLine, "call"), "connected");
 
-  // A long play that the caller's hang-up ends.
+  // A long play (1000 simulated seconds) that the caller's hang-up ends. The hang-up is
+  // due half a real second after it is asked for, so a loaded machine still starts the
+  // play first.
   testing_support::TempDir dir;
   const auto file = dir.path() / "long.vox";
-  std::ofstream(file, std::ios::binary) << std::string(60000, '\x11');
+  std::ofstream(file, std::ios::binary) << std::string(3000000, '\x11');
   const long fd = qrvlx::LineFileOpen(kLine, file.c_str(), qrvlx::kFileRead | qrvlx::kFileShareRead);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(FarEnd("HANGUP " + std::to_string(kLine) + " cause=16 after=1000"), "OK");
+  ASSERT_EQ(FarEnd("HANGUP " + std::to_string(kLine) + " cause=16 after=100000"), "OK");
   ASSERT_EQ(Api().PlayFile(&owner_, kLine, static_cast<int>(fd), 0, 0, "", 1), 0u);
   EXPECT_EQ(Api().PlayReachedEnd(&owner_, kLine), 0);
   ASSERT_TRUE(WaitForEvents(owner_, 2));
