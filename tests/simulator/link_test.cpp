@@ -194,9 +194,10 @@ TEST_F(SimulatorLink, ASimulatorStartedLaterConnectsAndItsClosingGivesTheLineBac
   EXPECT_EQ(PeerState(), "queue=<empty>;hook=-1;assigned=-1;owner=0");
 
   ASSERT_TRUE(line_->SetPhoneLine(1).has_value());
+  linectl_test::LogCapture closing;  // from here on only
   Command(2);
   EXPECT_EQ(Connected(), false);
-  EXPECT_TRUE(Logged(log.Lines(), "Quorvl:SetDxApi(Win32)\n"));
+  EXPECT_TRUE(Logged(closing.Lines(), "Quorvl:SetDxApi(Win32)\n"));
 }
 
 TEST_F(SimulatorLink, BadCommandsAreLoggedAndIgnored) {
