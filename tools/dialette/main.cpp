@@ -28,6 +28,8 @@ using namespace dialette;
 constexpr int kScriptError = 2;
 constexpr platform::UINT_PTR kTickTimer = 1;
 constexpr platform::UINT kTickMs = 50;
+// How long a headless simulator that quits lets its own device finish playing.
+constexpr std::chrono::seconds kFinishPlayingLimit{30};
 constexpr platform::UINT kKeysWaiting = platform::WM_APP + 1;
 constexpr platform::UINT kSignalled = platform::WM_APP + 2;
 
@@ -98,12 +100,31 @@ int Run(const Options& options) {
   std::unique_ptr<Screen> screen;
   Keyboard keyboard;
   bool dirty = true;
+  std::optional<ScriptRunner> runner;
+  int exit_code = 0;
+  std::string failure;
+  bool stepping = false;
+  // The script looks at the line after every event, so a state that passes at once
+  // (a stream opened and closed within one look at the folder, an owner that
+  // assigned the line and died) is still seen by the wait for it.
+  auto advance = [&] {
+    if (!runner || stepping) return;
+    stepping = true;
+    const auto outcome = runner->Step();
+    stepping = false;
+    if (outcome == ScriptRunner::Outcome::kRunning) return;
+    exit_code = ScriptRunner::ExitCode(outcome);
+    failure = runner->message();
+    runner.reset();
+    platform::PostQuitMessage(exit_code);
+  };
   events.SetSink([&](const Event& event) {
     dirty = true;
     if (!screen) {
       std::printf("%s\n", Format(event).c_str());
       std::fflush(stdout);
     }
+    advance();
   });
 
   std::optional<Simulator> simulator;
@@ -136,28 +157,18 @@ int Run(const Options& options) {
   platform::SetTimer(simulator->window(), kTickTimer, kTickMs);
   simulator->Tick();
 
-  std::optional<ScriptRunner> runner;
   if (commands) runner.emplace(std::move(*commands), *simulator, simulator->model());
   const ScreenInfo info{options.audio, line_audio.string()};
-  int exit_code = 0;
-  std::string failure;
   platform::MSG msg;
   while (platform::GetMessage(&msg, 0, 0, 0) > 0) {
     platform::DispatchMessage(&msg);
-    if (runner) {
-      const auto outcome = runner->Step();
-      if (outcome != ScriptRunner::Outcome::kRunning) {
-        exit_code = ScriptRunner::ExitCode(outcome);
-        failure = runner->message();
-        runner.reset();
-        platform::PostQuitMessage(exit_code);
-      }
-    }
+    advance();
     if (screen && dirty) {
       screen->Draw(simulator->model().state(), events, keyboard, info);
       dirty = false;
     }
   }
+  if (!screen) simulator->FinishPlaying(kFinishPlayingLimit);
   simulator->Close();
   key_watch.reset();
   signal_watch.reset();

@@ -23,6 +23,7 @@ class OwnPlayer {
   OwnPlayer& operator=(const OwnPlayer&) = delete;
 
   void Play(WaveData stream);
+  bool idle() const { return out_ == nullptr; }
   // True when the message was the player's.
   bool HandleMessage(platform::UINT message, platform::WPARAM wparam, platform::LPARAM lparam);
 

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/window/window.h"
+
 namespace dialette {
 
 Simulator::Simulator(EventList& events, std::filesystem::path line_audio, Link::OtherMessages other)
@@ -69,6 +71,13 @@ void Simulator::SwitchMicrophone() {
     return;
   }
   model_.Spoke("the microphone");
+}
+
+void Simulator::FinishPlaying(std::chrono::milliseconds limit) {
+  // The last stream the application played is often still on its way out when a
+  // script quits; it belongs to the record all the same.
+  audio_.Poll();
+  platform::PumpMessagesUntil([this] { return player_->idle(); }, limit);
 }
 
 void Simulator::Close() {

@@ -2,6 +2,7 @@
 // and the simulator's own device, driven from one window's thread.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -34,6 +35,8 @@ class Simulator final : public LineActions {
   void SwitchMicrophone();
   // A line of the event list about the simulator itself.
   void Note(std::string text) { model_.Note(std::move(text)); }
+  // Lets the own device finish what it is playing, for at most `limit`.
+  void FinishPlaying(std::chrono::milliseconds limit);
   // Says goodbye to the line controls.
   void Close();
 
