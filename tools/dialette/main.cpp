@@ -65,12 +65,13 @@ void DoKey(const KeyAction& action, Simulator& simulator) {
 }
 
 int Run(const Options& options) {
-  // Before any thread starts: the signals that end the simulator arrive as messages.
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, s);
-  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-  FdCloser signals{::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK)};
+  // Before any thread starts: the signals that end the simulator, and the terminal's
+  // change of size, arrive as messages.
+  sigset_t taken;
+  sigemptyset(&taken);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) sigaddset(&taken, s);
+  pthread_sigmask(SIG_BLOCK, &taken, nullptr);
+  FdCloser signals{::signalfd(-1, &taken, SFD_CLOEXEC | SFD_NONBLOCK)};
 
   std::optional<std::vector<Command>> commands;
   if (options.script_file || options.script_text) {
@@ -139,7 +140,14 @@ int Run(const Options& options) {
       key_watch->Rearm();
     } else if (message == kSignalled) {
       signalfd_siginfo info;
-      while (::read(signals.fd, &info, sizeof info) == sizeof info) platform::PostQuitMessage(0);
+      while (::read(signals.fd, &info, sizeof info) == sizeof info) {
+        if (info.ssi_signo != SIGWINCH) {
+          platform::PostQuitMessage(0);
+        } else if (screen) {
+          screen->Resized();
+          dirty = true;
+        }
+      }
       signal_watch->Rearm();
     }
     return 0;

@@ -2,6 +2,8 @@
 #include "tools/dialette/screen.h"
 
 #include <curses.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +40,13 @@ Screen::Screen() {
 
 Screen::~Screen() { endwin(); }
 
+void Screen::Resized() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+}
+
 std::optional<int> Screen::NextKey() {
   const int ch = getch();
   if (ch == ERR) return std::nullopt;
@@ -48,9 +57,8 @@ void Screen::Draw(const LineState& state, const EventList& events, const Keyboar
   erase();
   if (COLS < kMinColumns || LINES < kMinRows) {
     char text[128];
-    std::snprintf(text, sizeof text, "Dialette needs a terminal of at least %dx%d (this one is %dx%d).", kMinColumns,
-                  kMinRows, COLS, LINES);
-    Line(0, text);
+    std::snprintf(text, sizeof text, "Terminal too small: %dx%d, needs %dx%d", COLS, LINES, kMinColumns, kMinRows);
+    mvaddstr(0, 0, text);  // wraps on a terminal narrower still
     refresh();
     return;
   }

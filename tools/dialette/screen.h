@@ -25,6 +25,8 @@ class Screen {
 
   // The next key waiting, if any (never blocks).
   std::optional<int> NextKey();
+  // The terminal changed size (the simulator takes SIGWINCH itself, as a message).
+  void Resized();
   void Draw(const LineState& state, const EventList& events, const Keyboard& keyboard, const ScreenInfo& info);
 
   static constexpr int kMinColumns = 64;

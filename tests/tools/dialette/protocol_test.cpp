@@ -13,69 +13,17 @@
 #include "tests/support/test_main.h"
 #include "tests/support/wave_bytes.h"
 #include "tests/tools/dialette/dialette_process.h"
+#include "tests/tools/dialette/hand_made_control.h"
 #include "tools/dialette/model.h"
 
 namespace {
 
 using namespace platform;
 using dialette_test::DialetteProcess;
+using dialette_test::HandMadeControl;
 namespace fs = std::filesystem;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// What a line control does on the link, done by hand: on the simulator's announce
-// it takes the line (codes 6 and 8, then off hook); keys join its queue, which it
-// reports (code 9); a far-end hang-up puts it on hook and releases the line.
-struct HandMadeControl {
-  UINT dlm = RegisterWindowMessage("DLM_COMMAND");
-  HWND window = 0;
-  HWND simulator = 0;
-  std::string queue;
-  int rings = 0;
-  bool closed = false;
-
-  HandMadeControl() {
-    window = CreateWindow("QrvlxCtrl", "", [this](HWND, UINT message, WPARAM code, LPARAM value) -> LRESULT {
-      if (message == dlm) Handle(code, value);
-      return 0;
-    });
-  }
-  ~HandMadeControl() { DestroyWindow(window); }
-
-  void SendQueue() {
-    const ATOM atom = GlobalAddAtom(queue.empty() ? "<empty>" : queue);
-    SendMessage(simulator, dlm, dialette::kDigitQueue, atom);
-    GlobalDeleteAtom(atom);
-  }
-
-  void Handle(WPARAM code, LPARAM value) {
-    switch (code) {
-      case dialette::kSimulatorHere:
-        simulator = static_cast<HWND>(value);
-        SendQueue();
-        SendMessage(simulator, dlm, dialette::kLineAssignedTo, static_cast<LPARAM>(window));
-        SendMessage(simulator, dlm, dialette::kAssignment, 1);
-        // An atom that names nothing.
-        SendMessage(simulator, dlm, dialette::kDigitQueue, 0xFFF0);
-        SendMessage(simulator, dlm, dialette::kHookState, 1);
-        break;
-      case dialette::kKeyPressed:
-        queue.push_back(static_cast<char>(value));
-        SendQueue();
-        break;
-      case dialette::kLineRings:
-        ++rings;
-        break;
-      case dialette::kFarEndHangsUp:
-        SendMessage(simulator, dlm, dialette::kHookState, 0);
-        SendMessage(simulator, dlm, dialette::kAssignment, 0);
-        break;
-      case dialette::kSimulatorCloses:
-        closed = true;
-        break;
-    }
-  }
-};
 
 TEST(DialetteProtocol, LineLifeAgainstAHandMadeControl) {
   testing_support::TempDir scratch;
