@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <chrono>
 
 #include "platform/window/types.h"
 
@@ -37,6 +38,14 @@ void EnsureServer();
 // Asks the process owning hwnd; nullopt when that process cannot be reached.
 // kSend waits for the answer while serving messages sent to the calling thread.
 std::optional<LRESULT> RemoteCall(RemoteKind kind, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// How long a send may wait: until `deadline`, and no longer once `give_up` (asked
+// between polls) says the owner will not answer. nullopt when either ends it.
+struct RemoteWaitLimit {
+  std::chrono::steady_clock::time_point deadline;
+  std::function<bool()> give_up;
+};
+std::optional<LRESULT> RemoteSendLimited(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                         const RemoteWaitLimit& limit);
 
 }  // namespace platform::window_internal
 #pragma GCC visibility pop

@@ -117,36 +117,65 @@ void EnsureServer() {
   });
 }
 
-std::optional<LRESULT> RemoteCall(RemoteKind kind, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+namespace {
+
+// Connects to the owner of hwnd and sends the request; -1 when it cannot be reached.
+int SendRequest(RemoteKind kind, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   std::uint32_t pid = WindowProcessId(hwnd);
-  if (pid == 0) return std::nullopt;
+  if (pid == 0) return -1;
   int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return -1;
   sockaddr_un addr;
   socklen_t len = Address(pid, &addr);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
     ::close(fd);
-    return std::nullopt;
+    return -1;
   }
   Request r{static_cast<std::uint32_t>(kind), message, hwnd, wparam, lparam};
   if (::send(fd, &r, sizeof r, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof r)) {
     ::close(fd);
-    return std::nullopt;
+    return -1;
   }
-  // While waiting, keep serving what other threads or processes send to us, so two
-  // windows that send to each other do not wait for ever.
+  return fd;
+}
+
+// Waits for the answer on fd (and closes it). While waiting, keeps serving what
+// other threads or processes send to us, so two windows that send to each other do
+// not wait for ever. A limit ends the wait without an answer.
+std::optional<LRESULT> AwaitAnswer(int fd, bool serve, const RemoteWaitLimit* limit) {
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    int ready = ::poll(&p, 1, kind == RemoteKind::kSend ? 5 : -1);
+    int ready = ::poll(&p, 1, serve || limit != nullptr ? 5 : -1);
     if (ready < 0 && errno != EINTR) break;
     if (ready > 0) break;
-    ServeSentMessages();
+    if (serve) ServeSentMessages();
+    if (limit != nullptr &&
+        (std::chrono::steady_clock::now() >= limit->deadline || (limit->give_up && limit->give_up()))) {
+      ::close(fd);
+      return std::nullopt;
+    }
   }
   Answer a{};
   ssize_t n = ::recv(fd, &a, sizeof a, 0);
   ::close(fd);
   if (n != static_cast<ssize_t>(sizeof a)) return std::nullopt;
   return a.result;
+}
+
+}  // namespace
+
+std::optional<LRESULT> RemoteCall(RemoteKind kind, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  int fd = SendRequest(kind, hwnd, message, wparam, lparam);
+  if (fd < 0) return std::nullopt;
+  return AwaitAnswer(fd, kind == RemoteKind::kSend, nullptr);
+}
+
+std::optional<LRESULT> RemoteSendLimited(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                         const RemoteWaitLimit& limit) {
+  if (limit.give_up && limit.give_up()) return std::nullopt;
+  int fd = SendRequest(RemoteKind::kSend, hwnd, message, wparam, lparam);
+  if (fd < 0) return std::nullopt;
+  return AwaitAnswer(fd, true, &limit);
 }
 
 }  // namespace platform::window_internal
