@@ -34,7 +34,9 @@ std::vector<HWND> FindWindowsOfClass(std::string_view class_name) {
     std::string cls;
     if (!std::getline(in, cls) || !SameClass(cls, class_name)) continue;
     const HWND hwnd = (static_cast<HWND>(pid) << 32) | id;
-    if (IsWindow(hwnd)) {
+    // A stopped process cannot answer whether its window lives: it is listed as it
+    // stands, rather than the caller waiting until the process goes on.
+    if (window_internal::ProcessStopped(pid) || IsWindow(hwnd)) {
       found.push_back(hwnd);
     } else if (WindowProcessId(hwnd) != static_cast<std::uint32_t>(::getpid())) {
       // The owner died without removing its entry. (An entry of this process that is

@@ -13,7 +13,8 @@ namespace platform {
 
 // The live windows of the class (compared without regard to case) in every process
 // of the root, this one included, in handle order. Entries that windows of dead
-// processes left behind are removed on the way.
+// processes left behind are removed on the way. The windows of a stopped process
+// are listed without asking it (it could not answer).
 std::vector<HWND> FindWindowsOfClass(std::string_view class_name);
 
 }  // namespace platform

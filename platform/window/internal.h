@@ -30,6 +30,8 @@ void ServeSentMessages();
 // The folder where every window of the root is published: one file "<pid>.<id>"
 // per window holding its class name and title, one per line.
 std::filesystem::path PublishedWindowsDir();
+// True while the process is stopped (Ctrl-Z, a debugger): it answers nothing then.
+bool ProcessStopped(std::uint32_t pid);
 
 // ---- provided by remote.cpp ----
 enum class RemoteKind : std::uint32_t { kPost = 1, kSend = 2, kIsWindow = 3 };

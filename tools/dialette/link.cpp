@@ -2,23 +2,13 @@
 #include "tools/dialette/link.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "platform/window/atoms.h"
 #include "platform/window/enumerate.h"
 #include "platform/window/window.h"
+#include "tools/dialette/process_info.h"
 
 namespace dialette {
-namespace {
-
-std::string CommandName(std::uint32_t process) {
-  std::ifstream comm("/proc/" + std::to_string(process) + "/comm");
-  std::string name;
-  std::getline(comm, name);
-  return name;
-}
-
-}  // namespace
 
 Link::Link(Model& model, OtherMessages other) : model_(model), other_(std::move(other)) {
   message_ = platform::RegisterWindowMessage(kLinkMessage);
@@ -47,8 +37,9 @@ void Link::Scan() {
   std::vector<Application> alive;
   for (platform::HWND window : platform::FindWindowsOfClass(kLineControlClass)) {
     if (std::ranges::find(announced_, window) == announced_.end()) {
-      platform::PostMessage(window, message_, kSimulatorHere, static_cast<platform::LPARAM>(window_));
-      announced_.push_back(window);
+      if (PostUnlessStopped(window, kSimulatorHere, static_cast<platform::LPARAM>(window_))) {
+        announced_.push_back(window);
+      }
     }
     const auto process = platform::WindowProcessId(window);
     alive.push_back(Application{window, process, CommandName(process)});
@@ -60,17 +51,28 @@ void Link::Scan() {
 }
 
 void Link::Post(std::uint64_t code, std::int64_t value) {
-  const platform::HWND owner = model_.state().owner;
-  if (owner != 0) {
-    platform::PostMessage(owner, message_, code, value);
-    return;
+  std::vector<platform::HWND> to;
+  if (model_.state().owner != 0) {
+    to.push_back(model_.state().owner);
+  } else {
+    for (const Application& app : model_.state().applications) to.push_back(app.window);
   }
-  for (const Application& app : model_.state().applications) platform::PostMessage(app.window, message_, code, value);
+  for (platform::HWND window : to) {
+    if (!PostUnlessStopped(window, code, value)) {
+      model_.Note("command " + std::to_string(code) + " lost: window " + WindowText(window) + " is stopped or gone");
+    }
+  }
+}
+
+bool Link::PostUnlessStopped(platform::HWND window, std::uint64_t code, std::int64_t value) {
+  // A post waits for the owner's process to take it; a stopped one never does.
+  if (Stopped(platform::WindowProcessId(window))) return false;
+  return platform::PostMessage(window, message_, code, value);
 }
 
 void Link::Close() {
   if (window_ == 0) return;
-  for (platform::HWND window : announced_) platform::PostMessage(window, message_, kSimulatorCloses, 0);
+  for (platform::HWND window : announced_) PostUnlessStopped(window, kSimulatorCloses, 0);
   announced_.clear();
   platform::DestroyWindow(window_);
   window_ = 0;

@@ -45,6 +45,8 @@ class Link {
   platform::LRESULT Handle(platform::UINT message, platform::WPARAM wparam, platform::LPARAM lparam);
   // To the line's owner; before anyone owns the line, to every connected control.
   void Post(std::uint64_t code, std::int64_t value);
+  // False when the window's process is stopped (the message is then lost) or gone.
+  bool PostUnlessStopped(platform::HWND window, std::uint64_t code, std::int64_t value);
 
   Model& model_;
   OtherMessages other_;

@@ -85,6 +85,35 @@ TEST(DialetteProtocol, AKilledOwnerLeavesTheLineReleased) {
   DestroyWindow(parent);
 }
 
+// A line control whose process is then stopped (Ctrl-Z): it takes no message.
+QRVLX_CHILD(control_to_stop) {
+  HWND parent = FindWindow("DialetteTestParent", nullptr);
+  HWND own = CreateWindow("QrvlxCtrl", "", [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  PostMessage(parent, WM_USER, 0, static_cast<LPARAM>(own));
+  return RunMessageLoop();
+}
+
+TEST(DialetteProtocol, AStoppedApplicationDoesNotStopTheSimulator) {
+  testing_support::TempDir scratch;
+  HWND stopped_window = 0;
+  HWND parent = CreateWindow("DialetteTestParent", "", [&](HWND, UINT message, WPARAM, LPARAM lparam) -> LRESULT {
+    if (message == WM_USER) stopped_window = static_cast<HWND>(lparam);
+    return 0;
+  });
+  const pid_t child = testing_support::SpawnChild("control_to_stop");
+  ASSERT_EQ(PumpMessagesUntil([&] { return stopped_window != 0; }, std::chrono::seconds(60)), PumpResult::kDone);
+  kill(child, SIGSTOP);
+  DialetteProcess dialette({"--headless", "--audio", "null", "-c", "ring; wait assigned 100"}, scratch.path());
+  EXPECT_EQ(dialette.PumpUntilEnded(), 1) << dialette.Errors();
+  const std::string out = dialette.Output();
+  EXPECT_TRUE(Contains(out, "connected: process " + std::to_string(child))) << out;
+  EXPECT_TRUE(Contains(out, "command 4 lost: window " + dialette::WindowText(stopped_window) + " is stopped")) << out;
+  kill(child, SIGKILL);
+  kill(child, SIGCONT);
+  testing_support::WaitChild(child);
+  DestroyWindow(parent);
+}
+
 TEST(DialetteProtocol, FailedWaitsAndBadScripts) {
   testing_support::TempDir scratch;
   testing_support::Write(scratch.path() / "bad.txt", {'r', 'i', 'n', 'g', '\n', '\n', 'k', 'e', 'y', 's', ' ', 'x', '\n'});
