@@ -134,6 +134,9 @@ int Run(const Options& options) {
   auto other = [&](platform::UINT message, platform::WPARAM, platform::LPARAM) -> platform::LRESULT {
     if (message == platform::WM_TIMER) {
       simulator->Tick();
+      // The seconds played and heard go on without an event.
+      const LineState& state = simulator->model().state();
+      if (state.playing || state.microphone) dirty = true;
     } else if (message == kKeysWaiting && screen) {
       while (auto ch = screen->NextKey()) DoKey(keyboard.Feed(*ch), *simulator);
       dirty = true;

@@ -100,6 +100,7 @@ void Model::Spoke(const std::string& what) { events_.Add("spoke " + what); }
 
 void Model::MicrophoneSwitched(bool on) {
   state_.microphone = on;
+  state_.microphone_seconds = 0;
   events_.Add(on ? "microphone on" : "microphone off");
 }
 

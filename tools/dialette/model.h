@@ -48,6 +48,7 @@ struct LineState {
   std::string digits;  // the queue as last told; "?" when the told name was unreadable
   std::optional<Stream> playing;
   bool microphone = false;
+  double microphone_seconds = 0;  // heard since it went on
 };
 
 class Model {
@@ -73,6 +74,7 @@ class Model {
   void HungUp();
   void Spoke(const std::string& what);
   void MicrophoneSwitched(bool on);
+  void MicrophoneHeard(double seconds) { state_.microphone_seconds = seconds; }
   void Note(std::string text) { events_.Add(std::move(text)); }
 
   bool Holds(Condition condition, const std::string& digits = {}) const;

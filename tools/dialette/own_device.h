@@ -46,6 +46,8 @@ class Microphone {
   Microphone& operator=(const Microphone&) = delete;
 
   bool recording() const { return in_ != nullptr; }
+  // Seconds heard so far in this recording.
+  double seconds() const { return static_cast<double>(heard_.size()) / format_.nAvgBytesPerSec; }
   // False (with a report) when the input device does not open.
   bool Start();
   // Ends the recording and returns what was heard.

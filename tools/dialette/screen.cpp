@@ -83,8 +83,8 @@ void Screen::Draw(const LineState& state, const EventList& events, const Keyboar
   Line(row++, "Playing:      " + (state.playing ? state.playing->name + "  " + state.playing->format + "  " +
                                                        Seconds(state.playing->seconds)
                                                  : std::string("idle")));
-  Line(row++, std::string("Microphone:   ") + (state.microphone ? "on" : "off") + "    audio " + info.audio +
-                  "    line audio " + info.line_audio);
+  const std::string microphone = state.microphone ? "on, " + Seconds(state.microphone_seconds) + " heard" : "off";
+  Line(row++, "Microphone:   " + microphone + "    audio " + info.audio + "    line audio " + info.line_audio);
   attron(A_REVERSE);
   Line(row++, "Events");
   attroff(A_REVERSE);

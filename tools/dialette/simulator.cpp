@@ -24,7 +24,10 @@ Simulator::Simulator(EventList& events, std::filesystem::path line_audio, Link::
 
 platform::LRESULT Simulator::Other(platform::UINT message, platform::WPARAM wparam, platform::LPARAM lparam) {
   if (player_ && player_->HandleMessage(message, wparam, lparam)) return 0;
-  if (microphone_ && microphone_->HandleMessage(message, wparam, lparam)) return 0;
+  if (microphone_ && microphone_->HandleMessage(message, wparam, lparam)) {
+    if (microphone_->recording()) model_.MicrophoneHeard(microphone_->seconds());
+    return 0;
+  }
   return other_ ? other_(message, wparam, lparam) : 0;
 }
 
