@@ -32,6 +32,11 @@ WaveLineState& WaveLine();
 // digit is already one of them: the operation then ends at once, stopped by it.
 bool ArmStopTones(int stopSelect, const char* stopTones);
 
+// The line check every operation of the "Wave" table runs first: line 1, or line 0
+// for the control holding the sound card; otherwise 20085 reported and returned.
+qrvlx::Status CheckWaveLine(qrvlx::LineOwner* control, int line);
+[[nodiscard]] bool ServesWaveLine(qrvlx::LineOwner* control, int line);
+
 // The control holding the sound card (linectl's PHONELINE_WAV owner), which may use
 // line 0 of the "Wave" table.
 using SoundCardHolder = qrvlx::LineOwner* (*)();

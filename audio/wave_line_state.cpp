@@ -47,6 +47,9 @@ bool ArmStopTones(int stopSelect, const char* stopTones) {
   return queued;
 }
 
+qrvlx::Status CheckWaveLine(qrvlx::LineOwner* control, int line) { return wave_line::CheckLine(control, line); }
+bool ServesWaveLine(qrvlx::LineOwner* control, int line) { return wave_line::ServesLine(control, line); }
+
 namespace wave_line {
 
 void SetHolder(SoundCardHolder holder) { g_holder = holder; }

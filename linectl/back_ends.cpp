@@ -4,6 +4,7 @@
 #include "audio/wave_line.h"
 #include "dialogic/dialogic.h"
 #include "linectl/instance.h"
+#include "simulator/simulator.h"
 
 namespace qrvlx {
 
@@ -15,6 +16,8 @@ void ProvideSoundCardOperations() { audio::ProvideWaveOperations(&SoundCardOwner
 constexpr void (*kBackEndProviders[])() = {
     &dialogic::ProvideDialogicOperations,
     &ProvideSoundCardOperations,
+    // After the sound card: the simulated line's operations share its "Wave" table.
+    &simulator::ProvideSimulatorOperations,
 };
 
 }  // namespace

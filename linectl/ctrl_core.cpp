@@ -17,6 +17,7 @@
 #include "linectl/line_mail.h"
 #include "linectl/qrvlx_ctrl.h"
 #include "platform/ui/prompter.h"
+#include "simulator/simulator.h"
 
 namespace qrvlx {
 
@@ -241,6 +242,9 @@ platform::LRESULT CQrvlxCtrl::OnMessage(platform::UINT message, platform::WPARAM
   if (message == QrvlCommandMessage() && wparam == kLineEventWParam) {
     DispatchLineEvent(lparam);
     return 0;
+  }
+  if (message != 0 && message == simulator::DlmCommandMessage()) {
+    return simulator::HandleSimulatorCommand(GetHwnd(), wparam, lparam);
   }
   // The sound card's device notifications drive its buffer queues.
   (void)audio::WaveDeviceMessage(message, wparam, lparam);

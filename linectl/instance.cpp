@@ -32,6 +32,7 @@
 #include "phrases/prompt_files.h"
 #include "platform/kernel/shared_memory.h"
 #include "platform/window/window.h"
+#include "simulator/simulator.h"
 
 namespace qrvlx {
 
@@ -99,6 +100,7 @@ void StartProcess(platform::HWND window, LineOwner* control) {
   int scanned = 0;
   if (allocated && !DialetteConnected() && config::TheDeviceMap().Empty()) scanned = config::DxScanForBoards();
   ChooseStartupBackEnds(allocated, scanned, nullptr);
+  simulator::ResetSimulatedLine();
 }
 
 void StopProcess() {
@@ -107,7 +109,7 @@ void StopProcess() {
     LogPuts("QRVLX control unloading\n");
     LogPuts("=========================================================================\n");
   }
-  SetDialetteConnected(false);
+  simulator::ShutdownSimulatorLink();
   qrvlx::IpfReleaseAll();
   config::FreeTones();
   audio::WaveShutdown();
@@ -139,6 +141,7 @@ bool CQrvlxCtrl::StartInstance(platform::HWND window, LineOwner* control, int co
             static_cast<unsigned long>(window), Ptr(control), controlType, ThreadNumber(), g_running);
   if (Verbose() && g_running > 1) LogPrintf("=== Start Instance #%d begins ===\n", g_running);
   LogSetID('V');
+  simulator::DiscoverSimulator();
   if (g_running > 1 && DialetteConnected() && controlType != kControlTypeHub) {
     ErrorBox(30001, "Dialette and Quorvel are already running.\nOnly one instance of each can be running at\nthe same time.");
     --g_running;  // this instance never runs, so StopInstance will not count it down

@@ -13,6 +13,7 @@
 #include "platform/com/com.h"
 #include "platform/control/container.h"
 #include "platform/window/atoms.h"
+#include "simulator/simulator.h"
 
 namespace qrvlx {
 
@@ -49,7 +50,7 @@ void RegisterQrvlxControl() {
     LogPrintf("Quorvl:DLLInit begins in thread 0x%X\n", Thread());
     LogPrintf("Build %d.%d.%d %s %s\n", 5, 2, 0, __DATE__, __TIME__);
     (void)QrvlCommandMessage();
-    (void)platform::RegisterWindowMessage("DLM_COMMAND");
+    (void)simulator::DlmCommandMessage();
     platform::Container::RegisterControlClass(kQrvlxProgID, [] { return std::make_unique<CQrvlxCtrl>(); });
     LogPrintf("Quorvl:DLLInit ends in thread 0x%X\n", Thread());
     // Made last, so it goes before what the lines above set up (the log writer and
