@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +27,11 @@ bool PostLocal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 void SendLocalAsync(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, SendCompletion done);
 // Handles the messages sent to the calling thread that are waiting (if it has a queue).
 void ServeSentMessages();
+// The folder where every window of the root is published: one file "<pid>.<id>"
+// per window holding its class name and title, one per line.
+std::filesystem::path PublishedWindowsDir();
+// True while the process is stopped (Ctrl-Z, a debugger): it answers nothing then.
+bool ProcessStopped(std::uint32_t pid);
 
 // ---- provided by remote.cpp ----
 enum class RemoteKind : std::uint32_t { kPost = 1, kSend = 2, kIsWindow = 3 };

@@ -19,19 +19,6 @@ namespace platform {
 
 namespace {
 
-// True when the process is stopped: the state letter after the command name in
-// /proc/<pid>/stat is 'T' (stopped by a signal) or 't' (stopped by a tracer). The
-// command name may hold spaces and parentheses, so the state is found after the
-// last ')'.
-bool ProcessStopped(std::uint32_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return false;
-  const auto close = stat.rfind(')');
-  if (close == std::string::npos || close + 2 >= stat.size()) return false;
-  const char state = stat[close + 2];
-  return state == 'T' || state == 't';
-}
 
 // Another thread of this process: queue it there and wait for the answer, serving
 // what is sent to us meanwhile.
@@ -85,7 +72,7 @@ bool SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, U
     return SendToLocalThread(hwnd, message, wparam, lparam, deadline, result);
   }
   window_internal::RemoteWaitLimit limit{deadline, nullptr};
-  if ((flags & SMTO_ABORTIFHUNG) != 0) limit.give_up = [pid] { return ProcessStopped(pid); };
+  if ((flags & SMTO_ABORTIFHUNG) != 0) limit.give_up = [pid] { return window_internal::ProcessStopped(pid); };
   const auto answer = window_internal::RemoteSendLimited(hwnd, message, wparam, lparam, limit);
   if (!answer) return false;
   if (result != nullptr) *result = *answer;
@@ -93,3 +80,20 @@ bool SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, U
 }
 
 }  // namespace platform
+
+namespace platform::window_internal {
+
+// Stopped: the state letter after the command name in /proc/<pid>/stat is 'T'
+// (stopped by a signal) or 't' (stopped by a tracer). The command name may hold
+// spaces and parentheses, so the state is found after the last ')'.
+bool ProcessStopped(std::uint32_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return false;
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return false;
+  const char state = stat[close + 2];
+  return state == 'T' || state == 't';
+}
+
+}  // namespace platform::window_internal

@@ -240,12 +240,7 @@ void PostTo(Queue& q, const MSG& m) {
   q.wake.notify_one();
 }
 
-std::filesystem::path PublishedDir() {
-  std::filesystem::path dir = MachineRoot() / "window" / "wnd";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return dir;
-}
+std::filesystem::path PublishedDir() { return window_internal::PublishedWindowsDir(); }
 
 void Publish(Window& w) {
   char name[32];
@@ -648,3 +643,14 @@ PumpResult PumpMessagesUntil(const std::function<bool()>& done, std::optional<st
 }
 
 }  // namespace platform
+
+namespace platform::window_internal {
+
+std::filesystem::path PublishedWindowsDir() {
+  std::filesystem::path dir = MachineRoot() / "window" / "wnd";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return dir;
+}
+
+}  // namespace platform::window_internal
