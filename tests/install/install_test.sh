@@ -49,7 +49,8 @@ check_tree() {
   cmake --install "$build" --prefix "$prefix" >"$work/install.txt" || { cat "$work/install.txt"; fail "cmake --install"; }
 
   local expected=(
-    bin/voxconv bin/ipftool bin/qrvlx-phrase bin/farend bin/ivr-demo
+    bin/voxconv bin/ipftool bin/qrvlx-phrase bin/farend bin/ivr-demo bin/dialette
+    bin/qrvlx-setup bin/qrvlx-launcher lib/qrvlx/setup lib/qrvlx/launcher
     lib/libqrvlx.so lib/libqrvlx.so.2 lib/libqrvlx_platform.so.2
     lib/qrvlx/libqrvlx_dialogic.so
     lib/qrvlx/libsrlmt.so lib/qrvlx/libdxxmt.so lib/qrvlx/libdtimt.so lib/qrvlx/libfaxmt.so
