@@ -7,12 +7,6 @@ endif()
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
   -fno-sanitize-recover=undefined)
 add_link_options(-fsanitize=address,undefined)
-# clang 14 gets `if consteval` wrong inside constexpr functions: the standard
-# library's is_constant_evaluated() answers true at run time, and every string copy,
-# search and comparison takes its compile-time path, a loop over characters with
-# coverage hooks on each (a third of some harnesses' time). Without the feature macro
-# the library asks the compiler's builtin instead, which clang 14 answers right.
-add_compile_options(-U__cpp_if_consteval)
 # clang 14 cannot compile the standard library's <expected>; see compat/expected.
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
 set(QRVLX_FUZZ_DIRS
