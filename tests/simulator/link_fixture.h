@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "linectl/qrvlx.h"
+#include <qrvlx/qrvlx.h>
 #include "peer.h"
 #include "platform/window/types.h"
 #include "tests/linectl/linectl_fixture.h"

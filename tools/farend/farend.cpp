@@ -4,7 +4,7 @@
 //   farend RING 1 ani=5551234 name="J Smith"    one command, its reply on stdout
 //   farend                                      commands from standard input, one a line
 //
-// The commands are those of runtimes/dialogic/include/farend.h (LINES, RING, DIGITS,
+// The commands are those of runtimes/dialogic/include/qrvlx/farend.h (LINES, RING, DIGITS,
 // SPEAK, OUTCOME, ANSWER, HANGUP, TONE, BITS, WINK, STATUS, SCALE, NOW, RESET). The machine
 // root (QRVLX_ROOT) chooses which application's far end is reached.
 #include <unistd.h>

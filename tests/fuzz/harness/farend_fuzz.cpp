@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtimes/dialogic/include/farend.h"
+#include "runtimes/dialogic/include/qrvlx/farend.h"
 #include "tests/fuzz/harness/fuzz_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "linectl/qrvlx.h"
+#include <qrvlx/qrvlx.h>
 #include "platform/kernel/root.h"
 #include "tests/linectl/linectl_fixture.h"
 #include "tests/support/scoped_env.h"
