@@ -55,14 +55,31 @@ std::expected<Command, std::string> ParseWait(std::string_view argument, Command
   if (!known && what.starts_with(kDigitsPrefix)) {
     command.condition = Condition::kDigits;
     command.text = UpperKeys(what.substr(kDigitsPrefix.size()));
-    if (!AreKeys(command.text)) return std::unexpected("digits=" + std::string(what.substr(kDigitsPrefix.size())) + " holds a character that is no key");
+    if (!AreKeys(command.text)) {
+      std::string why = "digits=";
+      why += what.substr(kDigitsPrefix.size());
+      why += " holds a character that is no key";
+      return std::unexpected(why);
+    }
     known = true;
   }
-  if (!known) return std::unexpected("cannot wait for \"" + std::string(what) + "\"");
+  if (!known) {
+    std::string why = "cannot wait for \"";
+    why += what;
+    why += '"';
+    return std::unexpected(why);
+  }
   command.duration = kDefaultWait;
   if (!rest.empty()) {
     auto ms = Milliseconds(rest);
-    if (!ms) return std::unexpected("\"" + std::string(rest) + "\" is no time in milliseconds");
+    if (!ms) {
+      // Appended, not concatenated: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+      // literal added to a temporary string.
+      std::string why = "\"";
+      why += rest;
+      why += "\" is no time in milliseconds";
+      return std::unexpected(why);
+    }
     command.duration = *ms;
   }
   return command;
