@@ -11,6 +11,17 @@
 namespace dialette {
 namespace {
 
+// A message of three pieces. Appended, not concatenated: GCC 12 at -O3 warns falsely
+// (-Wrestrict) on a literal added to a temporary string.
+std::string Joined(std::string_view before, std::string_view middle, std::string_view after) {
+  std::string text;
+  text.reserve(before.size() + middle.size() + after.size());
+  text += before;
+  text += middle;
+  text += after;
+  return text;
+}
+
 constexpr std::array<std::pair<std::string_view, Condition>, 6> kPlainConditions{{
     {"assigned", Condition::kAssigned},
     {"released", Condition::kReleased},
@@ -55,31 +66,15 @@ std::expected<Command, std::string> ParseWait(std::string_view argument, Command
   if (!known && what.starts_with(kDigitsPrefix)) {
     command.condition = Condition::kDigits;
     command.text = UpperKeys(what.substr(kDigitsPrefix.size()));
-    if (!AreKeys(command.text)) {
-      std::string why = "digits=";
-      why += what.substr(kDigitsPrefix.size());
-      why += " holds a character that is no key";
-      return std::unexpected(why);
-    }
+    if (!AreKeys(command.text))
+      return std::unexpected(Joined("digits=", what.substr(kDigitsPrefix.size()), " holds a character that is no key"));
     known = true;
   }
-  if (!known) {
-    std::string why = "cannot wait for \"";
-    why += what;
-    why += '"';
-    return std::unexpected(why);
-  }
+  if (!known) return std::unexpected(Joined("cannot wait for \"", what, "\""));
   command.duration = kDefaultWait;
   if (!rest.empty()) {
     auto ms = Milliseconds(rest);
-    if (!ms) {
-      // Appended, not concatenated: GCC 12 at -O3 warns falsely (-Wrestrict) on a
-      // literal added to a temporary string.
-      std::string why = "\"";
-      why += rest;
-      why += "\" is no time in milliseconds";
-      return std::unexpected(why);
-    }
+    if (!ms) return std::unexpected(Joined("\"", rest, "\" is no time in milliseconds"));
     command.duration = *ms;
   }
   return command;
@@ -102,7 +97,7 @@ std::expected<Command, std::string> ParseCommand(std::string_view text, int line
     command.verb = Verb::kKeys;
     command.text = UpperKeys(argument);
     if (command.text.empty()) return std::unexpected("keys needs the keys to press");
-    if (!AreKeys(command.text)) return std::unexpected("\"" + std::string(argument) + "\" holds a character that is no key");
+    if (!AreKeys(command.text)) return std::unexpected(Joined("\"", argument, "\" holds a character that is no key"));
     return command;
   }
   if (verb == "speak") {
@@ -122,7 +117,7 @@ std::expected<Command, std::string> ParseCommand(std::string_view text, int line
     command.verb = Verb::kWait;
     return ParseWait(argument, std::move(command));
   }
-  return std::unexpected("unknown command \"" + std::string(verb) + "\"");
+  return std::unexpected(Joined("unknown command \"", verb, "\""));
 }
 
 }  // namespace

@@ -21,6 +21,11 @@ void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
   out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
+// Tags and data are put byte by byte or copied into place: GCC 12 at -O3 warns falsely
+// (-Wstringop-overflow) on inserting into a vector that has just grown.
+void PutTag(std::vector<std::uint8_t>& out, const char (&tag)[5]) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(tag[i]));
+}
 bool Tag(std::span<const std::uint8_t> b, std::size_t at, const char* tag) {
   return b.size() >= at + 4 && std::memcmp(b.data() + at, tag, 4) == 0;
 }
@@ -75,10 +80,12 @@ std::optional<platform::WAVEFORMATEX> ReadWaveFormat(const std::filesystem::path
 
 std::vector<std::uint8_t> WaveImage(const WaveData& wave) {
   std::vector<std::uint8_t> out;
+  out.reserve(44 + wave.data.size());
   const auto data_size = static_cast<std::uint32_t>(wave.data.size());
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  PutTag(out, "RIFF");
   Put32(out, 36 + data_size);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  PutTag(out, "WAVE");
+  PutTag(out, "fmt ");
   Put32(out, 16);
   Put16(out, wave.format.wFormatTag);
   Put16(out, wave.format.nChannels);
@@ -86,9 +93,11 @@ std::vector<std::uint8_t> WaveImage(const WaveData& wave) {
   Put32(out, wave.format.nAvgBytesPerSec);
   Put16(out, wave.format.nBlockAlign);
   Put16(out, wave.format.wBitsPerSample);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  PutTag(out, "data");
   Put32(out, data_size);
-  out.insert(out.end(), wave.data.begin(), wave.data.end());
+  const std::size_t header = out.size();
+  out.resize(header + wave.data.size());
+  if (!wave.data.empty()) std::memcpy(out.data() + header, wave.data.data(), wave.data.size());
   return out;
 }
 
