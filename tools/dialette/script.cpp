@@ -84,7 +84,11 @@ std::expected<Command, std::string> ParseCommand(std::string_view text, int line
   Command command;
   command.line = line;
   command.source = std::string(text);
-  auto [verb, argument] = SplitWord(text);
+  // Named variables, not a structured binding: the lambda below captures them, which
+  // clang 14 refuses for bindings.
+  const auto words = SplitWord(text);
+  const std::string_view verb = words.first;
+  const std::string_view argument = words.second;
   auto no_argument = [&](Verb v) -> std::expected<Command, std::string> {
     if (!argument.empty()) return std::unexpected(std::string(verb) + " takes no argument");
     command.verb = v;
