@@ -12,5 +12,5 @@ include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
 set(QRVLX_FUZZ_DIRS
   platform
   runtimes/dialogic
-  common config channels dialogic audio phrases messaging linectl messaging/hub tools
+  common config channels dialogic audio simulator phrases messaging linectl messaging/hub tools
   tests/fuzz)
