@@ -46,7 +46,10 @@ std::string TmuxSession::Tmux(const std::string& arguments) const { return Run("
 
 void TmuxSession::SendKeys(const std::string& keys) {
   std::string arguments;
-  for (char c : keys) arguments += " " + Quote(std::string(1, c));
+  for (char c : keys) {
+    arguments += ' ';
+    arguments += Quote(std::string(1, c));
+  }
   Tmux("send-keys -t test" + arguments);
 }
 
