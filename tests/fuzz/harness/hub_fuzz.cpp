@@ -29,6 +29,7 @@
 #include "platform/control/container.h"
 #include "platform/kernel/mailslot.h"
 #include "platform/window/window.h"
+#include "tests/fuzz/harness/datagrams.h"
 #include "tests/fuzz/harness/fuzz_support.h"
 
 namespace {
@@ -36,8 +37,6 @@ namespace {
 namespace msg = qrvlx::messaging;
 
 constexpr std::int16_t kMovedTo = 2;  // the line "move" requests are answered to
-constexpr std::size_t kMaxDatagrams = 16;
-constexpr std::uint8_t kRawDatagram = 0xFF;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "hub_fuzz: %s\n", what);
@@ -122,18 +121,8 @@ struct World {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static World world;
   std::span<const std::uint8_t> rest(data, size);
-  for (std::size_t n = 0; n < kMaxDatagrams && !rest.empty(); ++n) {
-    std::vector<std::uint8_t> datagram;
-    if (rest[0] == kRawDatagram && rest.size() >= 3) {
-      const std::size_t length = std::min<std::size_t>(rest[1] | (rest[2] << 8), rest.size() - 3);
-      datagram.assign(rest.begin() + 3, rest.begin() + 3 + static_cast<long>(length));
-      rest = rest.subspan(3 + length);
-    } else {
-      const std::size_t length = std::min(msg::kMailMessageSize, rest.size() - 1);
-      datagram.assign(msg::kMailMessageSize, 0);
-      std::copy_n(rest.begin() + 1, length, datagram.begin());
-      rest = rest.subspan(1 + length);
-    }
+  for (std::size_t n = 0; n < fuzz::kMaxDatagrams && !rest.empty(); ++n) {
+    const std::vector<std::uint8_t> datagram = fuzz::NextDatagram(rest);
     // A datagram larger than the slot takes is refused by the writer; the hub never
     // sees it.
     if (!world.writer.Write(std::as_bytes(std::span(datagram)))) continue;
