@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "channels/voice_clock.h"
 #include "platform/window/atoms.h"
@@ -140,41 +138,6 @@ Bytes Pattern(std::size_t n, unsigned seed) {
     v = static_cast<std::uint8_t>(x >> 16);
   }
   return b;
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes WaveFile(const Bytes& data, unsigned rate) {
-  Bytes w;
-  auto u32 = [&w](unsigned v) { for (int i = 0; i < 4; ++i) w.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
-  auto u16 = [&w](unsigned v) { for (int i = 0; i < 2; ++i) w.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
-  auto id = [&w](const char* t) { for (int i = 0; i < 4; ++i) w.push_back(static_cast<std::uint8_t>(t[i])); };
-  id("RIFF"); u32(static_cast<unsigned>(36 + data.size())); id("WAVE");
-  id("fmt "); u32(16); u16(1); u16(1); u32(rate); u32(rate); u16(1); u16(8);
-  id("data"); u32(static_cast<unsigned>(data.size()));
-  w.insert(w.end(), data.begin(), data.end());
-  return w;
-}
-
-Bytes WaveData(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto le32 = [&file](std::size_t at) {
-    return static_cast<std::uint32_t>(file[at] | (file[at + 1] << 8) | (file[at + 2] << 16) |
-                                      (static_cast<std::uint32_t>(file[at + 3]) << 24));
-  };
-  std::size_t pos = 12;
-  while (pos + 8 <= file.size()) {
-    const std::uint32_t size = le32(pos + 4);
-    if (std::equal(file.begin() + static_cast<long>(pos), file.begin() + static_cast<long>(pos) + 4, "data"))
-      return Bytes(file.begin() + static_cast<long>(pos) + 8,
-                   file.begin() + static_cast<long>(std::min<std::size_t>(file.size(), pos + 8 + size)));
-    pos += 8 + size + (size & 1);
-  }
-  return {};
 }
 
 }  // namespace simulator_test

@@ -16,6 +16,7 @@
 #include "platform/window/types.h"
 #include "tests/linectl/linectl_fixture.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/wave_bytes.h"
 #include "tests/support/test_main.h"
 
 namespace simulator_test {
@@ -66,8 +67,5 @@ class SimulatorLink : public ::testing::Test {
 
 // File helpers.
 Bytes Pattern(std::size_t n, unsigned seed);
-void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
-Bytes WaveFile(const Bytes& data, unsigned rate);  // 8-bit PCM mono
-Bytes WaveData(const std::filesystem::path& path);  // the data chunk
 
 }  // namespace simulator_test

@@ -73,7 +73,7 @@ TEST_F(SimulatorLink, StopToneKeyEndsAPlayAndHangUpEndsOneWithTheHangUpError) {
   StartPeer();
   StartForm(1);
   // 100 seconds of 6 kHz ADPCM: far longer than any stopped play gets.
-  WriteFile(File("long.vox"), Pattern(300000, 3));
+  testing_support::Write(File("long.vox"), Pattern(300000, 3));
   const std::size_t full = 300000 * 4;
 
   // Each key goes out before the play starts and is handled by the play's pump,
@@ -81,7 +81,7 @@ TEST_F(SimulatorLink, StopToneKeyEndsAPlayAndHangUpEndsOneWithTheHangUpError) {
   platform::SendMessage(peerWindow_, kPeerCommand, 3, '5');
   EXPECT_EQ(Call("PlayVox", {File("long.vox").string(), std::int16_t{0}, std::string("5#")}), 0);
   EXPECT_TRUE(RunUntil([&] { return done_ == 1; }));
-  EXPECT_LT(WaveData(LastOut()).size(), full);
+  EXPECT_LT(testing_support::DataChunk(testing_support::Read(LastOut())).size(), full);
   EXPECT_EQ(NrDigits(), 1);
   const qrvlx::DxApi& wave = qrvlx::GetDxApiTable(qrvlx::kWaveApiName);
   EXPECT_EQ(wave.PlayStoppedByDigit(nullptr, 1), 1);
@@ -95,7 +95,7 @@ TEST_F(SimulatorLink, StopToneKeyEndsAPlayAndHangUpEndsOneWithTheHangUpError) {
   std::string text;
   EXPECT_EQ(Call("PlayVox", {File("long.vox").string(), std::int16_t{0}}, &text), 20102);
   EXPECT_EQ(text, "Caller hung up.");
-  EXPECT_LT(WaveData(LastOut()).size(), full);
+  EXPECT_LT(testing_support::DataChunk(testing_support::Read(LastOut())).size(), full);
   EXPECT_TRUE(RunUntil([&] { return events_.Count("Line1:CallerHangUp") == 1; }));
 }
 
@@ -178,9 +178,9 @@ TEST_F(SimulatorLink, RecordWaveRecordsWhatTheSimulatorSpeaks) {
   StartForm(1);
   const Bytes spoken = Pattern(16000, 9);  // two seconds at 8 kHz
   fs::create_directories(In());
-  WriteFile(In() / "1.wav", WaveFile(spoken, 8000));
+  testing_support::Write(In() / "1.wav", testing_support::Wave(spoken, 8000));
   EXPECT_EQ(Call("RecordWave", {File("rec.wav").string(), std::int16_t{2}, std::int16_t{0}, std::int16_t{5}}), 0);
-  EXPECT_EQ(WaveData(File("rec.wav")), spoken);
+  EXPECT_EQ(testing_support::DataChunk(testing_support::Read(File("rec.wav"))), spoken);
 }
 
 TEST_F(SimulatorLink, ASimulatorStartedLaterConnectsAndItsClosingGivesTheLineBack) {
