@@ -88,8 +88,8 @@ struct Scratch {
       if (name.find(".so") == std::string::npos) continue;
       fs::copy(entry.path(), dist / "lib" / name, fs::copy_options::copy_symlinks);
     }
-    fs::create_directories(dist / "share");
-    fs::copy(kBuild / "share/prompts", dist / "share/prompts", fs::copy_options::recursive);
+    fs::create_directories(dist / "share/qrvlx");
+    fs::copy(kBuild / "share/qrvlx/prompts", dist / "share/qrvlx/prompts", fs::copy_options::recursive);
     setenv("QRVLX_ROOT", (folder / "root").c_str(), 1);
   }
   ~Scratch() { fs::remove_all(folder); }

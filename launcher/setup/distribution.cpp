@@ -16,11 +16,9 @@ std::optional<fs::path> FindLibrary(const fs::path& root, std::string_view file)
   return std::nullopt;
 }
 
-// The standard prompt files, installed under share/qrvlx or, in a build tree,
-// under share/prompts; 32 kbit/s first, as the settings file names one set.
-constexpr std::array<std::string_view, 6> kPromptFolders = {
-    "share/qrvlx/prompts/32k", "share/qrvlx/32k", "share/prompts/32k",
-    "share/qrvlx/prompts/24k", "share/qrvlx/24k", "share/prompts/24k"};
+// The standard prompt files, in the same place in an installed and a build tree;
+// 32 kbit/s first, as the settings file names one set.
+constexpr std::array<std::string_view, 2> kPromptFolders = {"share/qrvlx/prompts/32k", "share/qrvlx/prompts/24k"};
 constexpr std::array<std::string_view, 2> kPromptFiles = {"D.ipf", "S.ipf"};
 
 std::optional<fs::path> FindPrompts(const fs::path& root) {

@@ -37,14 +37,14 @@ fs::path MakeDistribution(const fs::path& root, const std::string& omit = {}) {
   const fs::path build = BuildDir();
   fs::create_directories(root / "bin");
   fs::create_directories(root / "lib");
-  fs::create_directories(root / "share/prompts/32k");
+  fs::create_directories(root / "share/qrvlx/prompts/32k");
   fs::copy_file(build / "bin/setup", root / "bin/setup");
   for (const char* library : {"libqrvlx.so", "libqrvlx_platform.so"}) {
     if (omit != library) fs::create_symlink(build / "lib" / library, root / "lib" / library);
   }
   if (omit != "prompts") {
     for (const char* file : {"D.ipf", "S.ipf"}) {
-      fs::create_symlink(build / "share/prompts/32k" / file, root / "share/prompts/32k" / file);
+      fs::create_symlink(build / "share/qrvlx/prompts/32k" / file, root / "share/qrvlx/prompts/32k" / file);
     }
   }
   return root;
@@ -111,8 +111,8 @@ TEST(Setup, RegistersItsTreeOnceAndRemovesEverything) {
   EXPECT_TRUE(registry::GetString(kProduct, "Version").has_value());
   EXPECT_GT(ClassesServedFrom(tree), 0);
   EXPECT_EQ(ReadFile(root.path() / "windows/qrvlx.ini"),
-            "[Voice]\nIPFD=" + (tree / "share/prompts/32k/D.ipf").string() + "\nIPFS=" +
-                (tree / "share/prompts/32k/S.ipf").string() + "\n");
+            "[Voice]\nIPFD=" + (tree / "share/qrvlx/prompts/32k/D.ipf").string() + "\nIPFS=" +
+                (tree / "share/qrvlx/prompts/32k/S.ipf").string() + "\n");
 
   const auto installed = Snapshot(root.path());
   auto second = RunSetup(tree);
@@ -171,7 +171,7 @@ TEST(Setup, CopiesToAPrefixAndRegistersTheCopy) {
   EXPECT_EQ(registry::GetString(kProduct, "InstallDir"), target.string());
   EXPECT_GT(ClassesServedFrom(target), 0);
   EXPECT_EQ(ClassesServedFrom(tree), 0);
-  EXPECT_NE(ReadFile(root.path() / "windows/qrvlx.ini").find(target.string() + "/share/prompts/32k/D.ipf"),
+  EXPECT_NE(ReadFile(root.path() / "windows/qrvlx.ini").find(target.string() + "/share/qrvlx/prompts/32k/D.ipf"),
             std::string::npos);
   // No temporary sibling left beside the target.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
