@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,9 @@ namespace platform::window_internal {
 namespace {
 
 constexpr std::size_t kSlots = 0x4000;  // ids 0xC000 to 0xFFFF
+// The header's first word: one past the highest slot ever taken. Lookups scan
+// only up to it, since the slots above it have never been used: a lookup over all
+// 16K slots walks 4 MB of the shared map.
 constexpr std::size_t kHeader = 64;
 constexpr std::size_t kMaxName = 255;
 
@@ -93,7 +97,19 @@ NameTable::NameTable(const std::string& path) {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return;
   }
   void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-  if (map != MAP_FAILED) map_ = map;
+  if (map == MAP_FAILED) return;
+  map_ = map;
+  // A table written without the mark has it 0 with slots in use: it is set from
+  // the highest slot in use once, so that no slot in use is missed or taken again.
+  TableLock lock(OpsMutex(), fd_);
+  if (SlotsTaken() != 0) return;
+  const Slot* slots = Slots();
+  for (std::size_t i = kSlots; i > 0; --i) {
+    if (slots[i - 1].refs != 0) {
+      SlotsTaken() = static_cast<std::uint32_t>(i);
+      break;
+    }
+  }
 }
 
 NameTable::~NameTable() {
@@ -105,11 +121,14 @@ NameTable::Slot* NameTable::Slots() {
   return reinterpret_cast<Slot*>(static_cast<char*>(map_) + kHeader);
 }
 
+std::uint32_t& NameTable::SlotsTaken() { return *static_cast<std::uint32_t*>(map_); }
+
 std::uint16_t NameTable::Find(std::string_view name) {
   if (!map_ || name.empty() || name.size() > kMaxName) return 0;
   TableLock lock(OpsMutex(), fd_);
   Slot* slots = Slots();
-  for (std::size_t i = 0; i < kSlots; ++i) {
+  const std::size_t taken = std::min<std::size_t>(SlotsTaken(), kSlots);
+  for (std::size_t i = 0; i < taken; ++i) {
     if (slots[i].refs != 0 && SameText(slots[i].text, slots[i].length, name)) {
       return static_cast<std::uint16_t>(0xC000 + i);
     }
@@ -121,10 +140,11 @@ std::uint16_t NameTable::Add(std::string_view name) {
   if (!map_ || name.empty() || name.size() > kMaxName) return 0;
   TableLock lock(OpsMutex(), fd_);
   Slot* slots = Slots();
-  std::size_t free_slot = kSlots;
-  for (std::size_t i = 0; i < kSlots; ++i) {
+  const std::size_t taken = std::min<std::size_t>(SlotsTaken(), kSlots);
+  std::size_t free_slot = taken;
+  for (std::size_t i = 0; i < taken; ++i) {
     if (slots[i].refs == 0) {
-      if (free_slot == kSlots) free_slot = i;
+      if (free_slot == taken) free_slot = i;
       continue;
     }
     if (SameText(slots[i].text, slots[i].length, name)) {
@@ -133,6 +153,7 @@ std::uint16_t NameTable::Add(std::string_view name) {
     }
   }
   if (free_slot == kSlots) return 0;
+  if (free_slot == taken) SlotsTaken() = static_cast<std::uint32_t>(taken + 1);
   Slot& s = slots[free_slot];
   std::memset(s.text, 0, sizeof s.text);
   std::memcpy(s.text, name.data(), name.size());

@@ -39,6 +39,7 @@ class NameTable {
   explicit NameTable(const std::string& path);
   struct Slot;
   Slot* Slots();
+  std::uint32_t& SlotsTaken();
 
   int fd_ = -1;
   void* map_ = nullptr;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 #include <vector>
@@ -214,6 +217,44 @@ TEST(Atoms, CountedAndCaseBlind) {
   EXPECT_EQ(RegisterWindowMessage("qrvl_command"), id);
   EXPECT_NE(RegisterWindowMessage("DLM_COMMAND"), id);
   EXPECT_EQ(RegisterWindowMessage(""), 0u);
+}
+
+TEST(Atoms, FreedSlotsAreTakenAgainAndLaterOnesStillFound) {
+  testing_support::TempRoot root;
+  const ATOM first = GlobalAddAtom("first");
+  const ATOM middle = GlobalAddAtom("middle");
+  const ATOM last = GlobalAddAtom("last");
+  ASSERT_TRUE(first != 0 && middle != 0 && last != 0);
+  EXPECT_EQ(GlobalDeleteAtom(middle), 0);
+  EXPECT_EQ(GlobalAddAtom("again"), middle);
+  EXPECT_EQ(GlobalFindAtom("LAST"), last);
+  EXPECT_EQ(GlobalAddAtom("last"), last);
+  const ATOM fourth = GlobalAddAtom("fourth");
+  EXPECT_TRUE(fourth != first && fourth != middle && fourth != last);
+}
+
+// A table file left by a writer that kept no mark of the slots taken: a slot in use
+// far up the table is found, and a new name does not take it.
+TEST(Atoms, SlotsInUseOfAnUnmarkedTableAreKept) {
+  testing_support::TempRoot root;
+  std::filesystem::create_directories(root.path() / "window");
+  {
+    constexpr std::size_t kHeader = 64, kSlotSize = 264, kSlot = 300;
+    std::string table(kHeader + 0x4000 * kSlotSize, '\0');
+    char* slot = table.data() + kHeader + kSlot * kSlotSize;
+    const std::uint32_t refs = 1;
+    const std::uint16_t length = 8;
+    std::memcpy(slot, &refs, sizeof refs);
+    std::memcpy(slot + 4, &length, sizeof length);
+    std::memcpy(slot + 6, "leftover", length);
+    std::ofstream(root.path() / "window" / "atoms.tbl", std::ios::binary) << table;
+  }
+  EXPECT_EQ(GlobalFindAtom("Leftover"), 0xC000 + 300);
+  EXPECT_EQ(GlobalGetAtomName(0xC000 + 300), "leftover");
+  const ATOM added = GlobalAddAtom("new");
+  EXPECT_NE(added, 0);
+  EXPECT_NE(added, 0xC000 + 300);
+  EXPECT_EQ(GlobalGetAtomName(0xC000 + 300), "leftover");
 }
 
 }  // namespace
