@@ -37,7 +37,10 @@ function(qrvlx_relative_path out from to)
   set(${out} ${rel} PARENT_SCOPE)
 endfunction()
 
-# The RUNPATH of a file installed in `folder`: the product's library folder.
+# The RUNPATH of a file installed in `folder`: the product's library folder. The build
+# tree is laid out alike, so its files carry the same RUNPATH: no path of the build
+# machine, and none of the ':' padding CMake leaves for rewriting at install, which
+# the loader reads as the current folder.
 function(qrvlx_origin_rpath out folder)
   qrvlx_relative_path(rel ${folder} ${CMAKE_INSTALL_LIBDIR})
   if(rel STREQUAL ".")
@@ -51,7 +54,7 @@ endfunction()
 function(qrvlx_install_programs)
   qrvlx_origin_rpath(rpath ${CMAKE_INSTALL_BINDIR})
   foreach(target IN LISTS ARGN)
-    set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}" BUILD_WITH_INSTALL_RPATH ON)
     install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endforeach()
 endfunction()
@@ -62,7 +65,7 @@ endfunction()
 function(qrvlx_install_library target)
   cmake_parse_arguments(A "" "EXPORT;PKGCONFIG" "" ${ARGN})
   set_target_properties(${target} PROPERTIES
-    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} INSTALL_RPATH "$ORIGIN")
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
   set(export)
   if(A_EXPORT)
     set_target_properties(${target} PROPERTIES EXPORT_NAME ${A_EXPORT})
@@ -100,7 +103,7 @@ function(qrvlx_install_private_library target)
   cmake_parse_arguments(A "" "" "LINKS" ${ARGN})
   qrvlx_origin_rpath(rpath ${QRVLX_PRIVATE_LIBDIR})
   set_target_properties(${target} PROPERTIES
-    LIBRARY_OUTPUT_DIRECTORY ${QRVLX_BUILD_PRIVATE_LIBDIR} INSTALL_RPATH "${rpath}")
+    LIBRARY_OUTPUT_DIRECTORY ${QRVLX_BUILD_PRIVATE_LIBDIR} INSTALL_RPATH "${rpath}" BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS ${target} LIBRARY DESTINATION ${QRVLX_PRIVATE_LIBDIR})
   foreach(link IN LISTS A_LINKS)
     add_custom_command(TARGET ${target} POST_BUILD

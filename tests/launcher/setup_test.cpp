@@ -42,6 +42,10 @@ fs::path MakeDistribution(const fs::path& root, const std::string& omit = {}) {
   for (const char* library : {"libqrvlx.so", "libqrvlx_platform.so"}) {
     if (omit != library) fs::create_symlink(build / "lib" / library, root / "lib" / library);
   }
+  // The names the programs load the libraries by, as every distribution holds them.
+  for (const char* library : {"libqrvlx.so.2", "libqrvlx_platform.so.2"}) {
+    fs::create_symlink(build / "lib" / library, root / "lib" / library);
+  }
   if (omit != "prompts") {
     for (const char* file : {"D.ipf", "S.ipf"}) {
       fs::create_symlink(build / "share/qrvlx/prompts/32k" / file, root / "share/qrvlx/prompts/32k" / file);
