@@ -18,6 +18,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 # private folders (relative to the staging folder it runs in).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS usr/${CMAKE_INSTALL_LIBDIR} usr/${QRVLX_PRIVATE_LIBDIR})
+# ALSA is loaded when a sound card is first used, so no file links it; sound cards
+# are part of the product, so the package still depends on it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libasound2)
 # The loader's cache is refreshed by dpkg's ldconfig trigger, not by scripts.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/triggers)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/deb_without_scripts.cmake)

@@ -1,8 +1,6 @@
 // The ALSA driver.
 #include "platform/wave/alsa_driver.h"
 
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/kernel/debug_output.h"
+#include "platform/wave/alsa_library.h"
 #include "platform/wave/converter.h"
 #include "platform/wave/format.h"
 
@@ -35,17 +34,17 @@ void RouteAlsaErrors(const char* file, int line, const char* function, int err, 
   va_end(args);
   char line_text[768];
   std::snprintf(line_text, sizeof line_text, "ALSA %s:%d (%s) %s%s%s", file, line, function, text,
-                err != 0 ? ": " : "", err != 0 ? snd_strerror(err) : "");
+                err != 0 ? ": " : "", err != 0 ? Alsa()->strerror(err) : "");
   OutputDebugString(line_text);
 }
 
-void InstallErrorRoute() {
+void InstallErrorRoute(const AlsaLibrary& alsa) {
   static std::once_flag once;
-  std::call_once(once, [] { snd_lib_error_set_handler(RouteAlsaErrors); });
+  std::call_once(once, [&] { alsa.lib_error_set_handler(RouteAlsaErrors); });
 }
 
 void Report(const std::string& pcm, const char* what, int err) {
-  OutputDebugString("wave ALSA driver: " + pcm + ": " + what + ": " + snd_strerror(err));
+  OutputDebugString("wave ALSA driver: " + pcm + ": " + what + ": " + Alsa()->strerror(err));
 }
 
 // An open pcm, closed with its owner.
@@ -53,7 +52,7 @@ class Pcm {
  public:
   explicit Pcm(snd_pcm_t* pcm) : pcm_(pcm) {}
   ~Pcm() {
-    if (pcm_ != nullptr) snd_pcm_close(pcm_);
+    if (pcm_ != nullptr) Alsa()->pcm_close(pcm_);
   }
   Pcm(Pcm&& other) noexcept : pcm_(std::exchange(other.pcm_, nullptr)) {}
   Pcm(const Pcm&) = delete;
@@ -91,9 +90,9 @@ class AlsaStream final : public WaveDeviceStream {
     std::size_t done = 0;
     while (done + frame <= bytes.size()) {
       const snd_pcm_sframes_t n =
-          snd_pcm_writei(pcm_.get(), bytes.data() + done, static_cast<snd_pcm_uframes_t>((bytes.size() - done) / frame));
+          Alsa()->pcm_writei(pcm_.get(), bytes.data() + done, static_cast<snd_pcm_uframes_t>((bytes.size() - done) / frame));
       if (n < 0) {
-        if (snd_pcm_recover(pcm_.get(), static_cast<int>(n), 1) == 0) continue;
+        if (Alsa()->pcm_recover(pcm_.get(), static_cast<int>(n), 1) == 0) continue;
         Report(name_, "write", static_cast<int>(n));
         return std::unexpected(MMSYSERR_ERROR);
       }
@@ -108,9 +107,9 @@ class AlsaStream final : public WaveDeviceStream {
     std::size_t done = 0;
     while (done + frame <= bytes.size()) {
       const snd_pcm_sframes_t n =
-          snd_pcm_readi(pcm_.get(), bytes.data() + done, static_cast<snd_pcm_uframes_t>((bytes.size() - done) / frame));
+          Alsa()->pcm_readi(pcm_.get(), bytes.data() + done, static_cast<snd_pcm_uframes_t>((bytes.size() - done) / frame));
       if (n < 0) {
-        if (snd_pcm_recover(pcm_.get(), static_cast<int>(n), 1) == 0) continue;
+        if (Alsa()->pcm_recover(pcm_.get(), static_cast<int>(n), 1) == 0) continue;
         Report(name_, "read", static_cast<int>(n));
         return std::unexpected(MMSYSERR_ERROR);
       }
@@ -124,7 +123,7 @@ class AlsaStream final : public WaveDeviceStream {
   void RateChanged(DWORD, WaveSimTime) override {}
   void Close(WaveSimTime) override {
     // What a finished play left in the device is heard out; a reset play is cut.
-    if (!reset_ && snd_pcm_stream(pcm_.get()) == SND_PCM_STREAM_PLAYBACK) snd_pcm_drain(pcm_.get());
+    if (!reset_ && Alsa()->pcm_stream(pcm_.get()) == SND_PCM_STREAM_PLAYBACK) Alsa()->pcm_drain(pcm_.get());
   }
 
  private:
@@ -167,7 +166,9 @@ class AlsaStream final : public WaveDeviceStream {
 
 class AlsaDriver final : public WaveDriver {
  public:
-  explicit AlsaDriver(std::string pcm) : pcm_(std::move(pcm)) { InstallErrorRoute(); }
+  AlsaDriver(std::string pcm, const AlsaLibrary* alsa) : pcm_(std::move(pcm)), alsa_(alsa) {
+    if (alsa_ != nullptr) InstallErrorRoute(*alsa_);
+  }
 
   std::vector<WaveDeviceInfo> Devices(WaveDirection direction) const override {
     const std::string name = "ALSA " + pcm_;
@@ -182,16 +183,17 @@ class AlsaDriver final : public WaveDriver {
   }
   std::expected<std::unique_ptr<WaveDeviceStream>, MMRESULT> Open(WaveDirection direction, std::size_t,
                                                                   const WAVEFORMATEX& format, WaveSimTime) override {
+    if (alsa_ == nullptr) return std::unexpected(MMSYSERR_NODRIVER);
     snd_pcm_t* raw = nullptr;
     const auto stream = direction == WaveDirection::kOut ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
-    if (int err = snd_pcm_open(&raw, pcm_.c_str(), stream, 0); err < 0) {
+    if (int err = alsa_->pcm_open(&raw, pcm_.c_str(), stream, 0); err < 0) {
       Report(pcm_, "open", err);
       return std::unexpected(err == -EBUSY ? MMSYSERR_ALLOCATED : MMSYSERR_NODRIVER);
     }
     Pcm pcm(raw);
     const auto sample = format.wBitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
-    if (int err = snd_pcm_set_params(raw, sample, SND_PCM_ACCESS_RW_INTERLEAVED, format.nChannels,
-                                     format.nSamplesPerSec, 1, kLatencyUs);
+    if (int err = alsa_->pcm_set_params(raw, sample, SND_PCM_ACCESS_RW_INTERLEAVED, format.nChannels,
+                                        format.nSamplesPerSec, 1, kLatencyUs);
         err < 0) {
       Report(pcm_, "set parameters", err);
       return std::unexpected(WAVERR_BADFORMAT);
@@ -201,19 +203,24 @@ class AlsaDriver final : public WaveDriver {
 
  private:
   std::string pcm_;
+  const AlsaLibrary* alsa_;
 };
 
 }  // namespace
 
-std::shared_ptr<WaveDriver> MakeAlsaDriver(std::string pcm) { return std::make_shared<AlsaDriver>(std::move(pcm)); }
+std::shared_ptr<WaveDriver> MakeAlsaDriver(std::string pcm) {
+  return std::make_shared<AlsaDriver>(std::move(pcm), Alsa());
+}
 
 bool AlsaPcmOpens(const std::string& pcm) {
-  InstallErrorRoute();
+  const AlsaLibrary* alsa = Alsa();
+  if (alsa == nullptr) return false;
+  InstallErrorRoute(*alsa);
   snd_pcm_t* raw = nullptr;
   t_probing = true;
-  const bool opens = snd_pcm_open(&raw, pcm.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) >= 0;
+  const bool opens = alsa->pcm_open(&raw, pcm.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) >= 0;
   t_probing = false;
-  if (opens) snd_pcm_close(raw);
+  if (opens) alsa->pcm_close(raw);
   return opens;
 }
 

@@ -3,7 +3,8 @@
 // on its own thread; volume and playback rate are applied to the samples here, so
 // any pcm (a card, "null", "file:...") plays them the same way. Capture buffers are
 // filled with silence before the pcm writes them, as some pcms ("null") hand them
-// back untouched. ALSA's own error printing goes to the debug output.
+// back untouched. ALSA's own error printing goes to the debug output. libasound is
+// loaded when the first driver is made; without it every open fails as no driver.
 #pragma once
 
 #include <memory>
