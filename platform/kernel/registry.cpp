@@ -108,6 +108,13 @@ std::optional<fs::path> KeyFolder(std::string_view path, bool create, bool* crea
   if (!root) return std::nullopt;
   fs::path dir = RegistryDirectory() / *root;
   std::error_code ec;
+  // A key named as it was made is one look-up; other spellings walk the folders.
+  fs::path exact = dir;
+  for (std::size_t i = 1; i < parts.size(); ++i) exact /= EncodeName(parts[i]);
+  if (fs::is_directory(exact, ec)) {
+    if (created) *created = false;
+    return exact;
+  }
   // The machine's software key exists on every machine, as on Windows: made with
   // the root key's folder. Callers hold the registry lock, so no one sees one
   // without the other.
