@@ -21,6 +21,7 @@
 #include "common/readprof.h"
 #include "tests/channels/fake_owner.h"
 #include "tests/platform/wave/wave_fixture.h"
+#include "tests/support/wave_bytes.h"
 
 namespace audio {
 namespace {
@@ -28,15 +29,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
-Bytes Pattern(size_t n, unsigned seed) {
-  Bytes b(n);
-  uint32_t x = seed;
-  for (auto& v : b) {
-    x = x * 1103515245 + 12345;
-    v = static_cast<uint8_t>(x >> 16);
-  }
-  return b;
-}
 
 void WriteFile(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -137,7 +129,7 @@ class LogLines {
 
 TEST_F(SoundCardEngine, RegionsOfOneFilePlayAsTheWholeFile) {
   Start("file");
-  const Bytes adpcm = Pattern(12345, 3);
+  const Bytes adpcm = testing_support::Noise(12345, 3);
   WriteFile(Temp("a.vox"), adpcm);
   const int fd = OpenRead(Temp("a.vox"));
   Bytes whole(adpcm.size() * 2);
@@ -237,7 +229,7 @@ TEST_F(SoundCardEngine, SpeedAndVolumeReachTheDevice) {
 TEST_F(SoundCardEngine, RecordsStopAtTheirLimit) {
   Start("file");
   fs::create_directories(Wave() / "in");
-  WriteFile(Wave() / "in" / "a.wav", wave_test::WavFile(wave_test::Pcm(8000), Pattern(80000, 5)));
+  WriteFile(Wave() / "in" / "a.wav", wave_test::WavFile(wave_test::Pcm(8000), testing_support::Noise(80000, 5)));
   // Five seconds of ADPCM at 6000 Hz: 30000 samples, two to a byte.
   const int vox = open(Temp("r.vox").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   EXPECT_EQ(WaveRecordVox(&owner_, vox, 0, 5, WaveInDeviceForRate(6000)), 0u);
@@ -254,7 +246,7 @@ TEST_F(SoundCardEngine, RecordsStopAtTheirLimit) {
 
 TEST_F(SoundCardEngine, APlayDuringARecordIsRefusedAndItsFileClosed) {
   Start("null");
-  WriteFile(Temp("p.wav"), wave_test::WavFile(wave_test::Pcm(8000), Pattern(8000, 1)));
+  WriteFile(Temp("p.wav"), wave_test::WavFile(wave_test::Pcm(8000), testing_support::Noise(8000, 1)));
   int openAfter = -1;
   unsigned refused = 0;
   nested_ = [&] {
@@ -285,7 +277,7 @@ TEST_F(SoundCardEngine, DeviceFailuresAndBadFiles) {
 
 TEST_F(SoundCardEngine, BadWaveFilesFailAndTheNextPlayRuns) {
   Start("file");
-  const Bytes good = wave_test::WavFile(wave_test::Pcm(8000), Pattern(3000, 9));
+  const Bytes good = wave_test::WavFile(wave_test::Pcm(8000), testing_support::Noise(3000, 9));
   Bytes noData = good;
   noData.resize(36);
   noData[4] = 28;
@@ -301,7 +293,7 @@ TEST_F(SoundCardEngine, BadWaveFilesFailAndTheNextPlayRuns) {
   } cases[] = {
       {"no data chunk", noData, 20092, "mmDescend(data)="},
       {"short fmt chunk", shortFmt, 20092, "mmRead(fmt,"},
-      {"not a WAVE file", Pattern(100, 2), 20092, "mmDescend(RIFF/WAVE)="},
+      {"not a WAVE file", testing_support::Noise(100, 2), 20092, "mmDescend(RIFF/WAVE)="},
       {"unknown tag", unknownTag, kErrWaveOutOpen, "waveOutOpen Error=32 Unsupported wave format."},
   };
   for (const auto& c : cases) {

@@ -17,6 +17,7 @@
 #include "platform/kernel/sysinfo.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_main.h"
+#include "tests/support/wave_bytes.h"
 
 extern "C" {
 #include <spandsp.h>
@@ -30,15 +31,6 @@ using qrvlx::app::Value;
 
 constexpr std::int16_t kPhoneLineWav = 9999;
 
-Bytes Pattern(std::size_t n, unsigned seed) {
-  Bytes b(n);
-  std::uint32_t x = seed;
-  for (auto& v : b) {
-    x = x * 1103515245 + 12345;
-    v = static_cast<std::uint8_t>(x >> 16);
-  }
-  return b;
-}
 
 void WriteFile(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -152,7 +144,7 @@ std::string Voxconv() {
 
 TEST_F(SoundCard, PlayVoxOnWaveStreamsTheDecodedFileFromSkipAndOffset) {
   Start("file");
-  const Bytes vox = Pattern(20000, 11);
+  const Bytes vox = testing_support::Noise(20000, 11);
   WriteFile(File("in.vox"), vox);
   ASSERT_TRUE(line_->Set("SkipSecs", std::int16_t{1}).has_value());
   const struct {
@@ -184,7 +176,7 @@ Bytes Linear16(const std::vector<int>& samples) {
 
 TEST_F(SoundCard, PlayWaveOnWaveStreamsTheFileData) {
   Start("file");
-  const Bytes data = Pattern(9000, 4);
+  const Bytes data = testing_support::Noise(9000, 4);
   std::vector<int> mulaw, adpcm;
   for (std::uint8_t code : data) mulaw.push_back(audio::g711::MulawToLinear16(code));
   Bytes adpcm8(data.size() * 2);
@@ -210,7 +202,7 @@ TEST_F(SoundCard, PlayWaveOnWaveStreamsTheFileData) {
 TEST_F(SoundCard, RecordsOnWaveGiveTheirByteCounts) {
   Start("file");
   fs::create_directories(Wave() / "in");
-  WriteFile(Wave() / "in" / "1.wav", WaveFile(Pattern(100000, 3), 8000, 1));
+  WriteFile(Wave() / "in" / "1.wav", WaveFile(testing_support::Noise(100000, 3), 8000, 1));
   const struct {
     const char* method;
     std::int16_t fileType;
@@ -240,7 +232,7 @@ TEST_F(SoundCard, RecordsOnWaveGiveTheirByteCounts) {
 
 TEST_F(SoundCard, TheWaveTableServesTheControlHoldingTheSoundCard) {
   Start("file");
-  WriteFile(File("a.vox"), Pattern(3000, 5));
+  WriteFile(File("a.vox"), testing_support::Noise(3000, 5));
   EXPECT_EQ(Call("PlayVox", {File("a.vox").string(), std::int16_t{0}}), 0);
   EXPECT_EQ(Data(Out(0)).size(), 6000u);
   EXPECT_EQ(Call("PlayTone", {std::int16_t{440}, std::int16_t{-10}, std::int16_t{1}}), 0);
@@ -256,7 +248,7 @@ TEST_F(SoundCard, TheWaveTableServesTheControlHoldingTheSoundCard) {
 TEST_F(SoundCard, SpeedAndVolumeSettingsAreLoggedAndApplied) {
   linectl_test::LogCapture capture;
   Start("file");
-  WriteFile(File("a.vox"), Pattern(3000, 5));
+  WriteFile(File("a.vox"), testing_support::Noise(3000, 5));
   const struct {
     std::int16_t speed;
     const char* rate;
@@ -277,7 +269,7 @@ TEST_F(SoundCard, DeviceErrorsNameTheDeviceAndTheFormat) {
   linectl_test::LogCapture capture;
   Start("none", true);
   EXPECT_TRUE(Logged(capture.Lines(), "WAVE support: No wave devices installed.\n"));
-  WriteFile(File("a.vox"), Pattern(3000, 5));
+  WriteFile(File("a.vox"), testing_support::Noise(3000, 5));
   std::string text;
   EXPECT_EQ(Call("PlayVoxOnWave", {File("a.vox").string(), std::int16_t{0}}, &text), 20096);
   EXPECT_TRUE(text.starts_with("waveOutOpen Error=")) << text;
@@ -293,17 +285,17 @@ TEST_F(SoundCard, AnUnknownTagIsRefusedWithItsFormatLogged) {
   Start("file", true);
   EXPECT_TRUE(Logged(capture.Lines(), "WAVE support: 1 Wave devices installed.\n"));
   EXPECT_TRUE(Logged(capture.Lines(), "  6K Output on DeviceID=-1\n"));
-  WriteFile(File("odd.wav"), WaveFile(Pattern(100, 1), 8000, 0x55));
+  WriteFile(File("odd.wav"), WaveFile(testing_support::Noise(100, 1), 8000, 0x55));
   std::string text;
   EXPECT_EQ(Call("PlayWaveOnWave", {File("odd.wav").string()}, &text), 20096);
   EXPECT_TRUE(text.starts_with("waveOutOpen Error=32 Unsupported wave format.")) << text;
   EXPECT_TRUE(Logged(capture.Lines(), "@@WavePlay: Tag=0x55=0x55 8000 Hz\n"));
   // A truncated file: 20092, and the next play runs.
-  Bytes cut = WaveFile(Pattern(100, 1), 8000, 1);
+  Bytes cut = WaveFile(testing_support::Noise(100, 1), 8000, 1);
   cut.resize(30);
   WriteFile(File("cut.wav"), cut);
   EXPECT_EQ(Call("PlayWaveOnWave", {File("cut.wav").string()}, &text), 20092);
-  WriteFile(File("good.wav"), WaveFile(Pattern(100, 1), 8000, 1));
+  WriteFile(File("good.wav"), WaveFile(testing_support::Noise(100, 1), 8000, 1));
   EXPECT_EQ(Call("PlayWaveOnWave", {File("good.wav").string()}), 0);
 }
 
@@ -318,7 +310,7 @@ TEST_F(SoundCard, AlsaWithoutSoundHardware) {
 
   // ALSA's file pcm writes what it is given: the decoded VOX data at volume 10,
   // silence at -10.
-  const Bytes vox = Pattern(4000, 2);
+  const Bytes vox = testing_support::Noise(4000, 2);
   WriteFile(File("a.vox"), vox);
   WriteFile(File("tail.vox"), vox);
   const std::string decode =

@@ -130,14 +130,5 @@ fs::path SimulatorLink::LastOut() const {
 
 fs::path SimulatorLink::In() const { return WaveFolder() / "in"; }
 
-Bytes Pattern(std::size_t n, unsigned seed) {
-  Bytes b(n);
-  std::uint32_t x = seed;
-  for (auto& v : b) {
-    x = x * 1103515245 + 12345;
-    v = static_cast<std::uint8_t>(x >> 16);
-  }
-  return b;
-}
 
 }  // namespace simulator_test

@@ -65,7 +65,4 @@ class SimulatorLink : public ::testing::Test {
   linectl_test::EventLog events_;
 };
 
-// File helpers.
-Bytes Pattern(std::size_t n, unsigned seed);
-
 }  // namespace simulator_test

@@ -73,7 +73,7 @@ TEST_F(SimulatorLink, StopToneKeyEndsAPlayAndHangUpEndsOneWithTheHangUpError) {
   StartPeer();
   StartForm(1);
   // 100 seconds of 6 kHz ADPCM: far longer than any stopped play gets.
-  testing_support::Write(File("long.vox"), Pattern(300000, 3));
+  testing_support::Write(File("long.vox"), testing_support::Noise(300000, 3));
   const std::size_t full = 300000 * 4;
 
   // Each key goes out before the play starts and is handled by the play's pump,
@@ -176,7 +176,7 @@ TEST_F(SimulatorLink, RingAndBitsFireTheirEvents) {
 TEST_F(SimulatorLink, RecordWaveRecordsWhatTheSimulatorSpeaks) {
   StartPeer();
   StartForm(1);
-  const Bytes spoken = Pattern(16000, 9);  // two seconds at 8 kHz
+  const Bytes spoken = testing_support::Noise(16000, 9);  // two seconds at 8 kHz
   fs::create_directories(In());
   testing_support::Write(In() / "1.wav", testing_support::Wave(spoken, 8000));
   EXPECT_EQ(Call("RecordWave", {File("rec.wav").string(), std::int16_t{2}, std::int16_t{0}, std::int16_t{5}}), 0);

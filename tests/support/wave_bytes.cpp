@@ -1,12 +1,23 @@
-// WAVE files as bytes for test fixtures.
+// Bytes for test fixtures.
 #include "tests/support/wave_bytes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string_view>
 
 namespace testing_support {
+
+Bytes Noise(std::size_t n, unsigned seed) {
+  Bytes b(n);
+  std::uint32_t x = seed;
+  for (auto& v : b) {
+    x = x * 1103515245 + 12345;
+    v = static_cast<unsigned char>(x >> 16);
+  }
+  return b;
+}
 
 Bytes Wave(const Bytes& data, unsigned rate, unsigned tag) {
   Bytes w;
