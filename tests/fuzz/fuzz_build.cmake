@@ -7,6 +7,12 @@ endif()
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
   -fno-sanitize-recover=undefined)
 add_link_options(-fsanitize=address,undefined)
+# clang 14 gets `if consteval` wrong inside constexpr functions: the standard
+# library's is_constant_evaluated() then answers true at run time, and every string
+# copy, search and comparison takes its character-by-character compile-time path (a
+# fifth to a third of a harness's time). Without the feature macro the library asks
+# the compiler's builtin, which clang 14 answers right.
+add_compile_options(-U__cpp_if_consteval)
 # clang 14 cannot compile the standard library's <expected>; see compat/expected.
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
 set(QRVLX_FUZZ_DIRS
