@@ -247,12 +247,10 @@ PYBIND11_MODULE(qrvlx, module) {
           "The names of the methods.");
   for (const PropertyEntry& p : LineProperties()) {
     const std::string name(p.name);
-    auto read = [name](PyLine& self) { return Get(self, name); };
-    if (p.writable) {
-      line.def_property(name.c_str(), read, [name](PyLine& self, py::handle v) { Set(self, name, v); });
-    } else {
-      line.def_property_readonly(name.c_str(), read);
-    }
+    // A read-only property is written too: the control answers with its own error.
+    line.def_property(
+        name.c_str(), [name](PyLine& self) { return Get(self, name); },
+        [name](PyLine& self, py::handle v) { Set(self, name, v); });
   }
   for (const MethodEntry& m : LineMethods()) {
     const std::string name(m.name);
