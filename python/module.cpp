@@ -43,7 +43,16 @@ class PyForm {
     if (!form_) throw py::value_error("qrvlx: the form is closed");
     return *form_;
   }
-  void Close() { form_.reset(); }
+  void Close() {
+    form_.reset();
+    ++generation_;
+  }
+  bool Remove(const std::string& name) {
+    ++generation_;
+    return form().Remove(name);
+  }
+  // Changes whenever a control may have left the form: lines look theirs up again.
+  unsigned generation() const { return generation_; }
   py::object OnEvent(py::object handler) {
     handlers_.append(handler);
     return handler;
@@ -91,7 +100,7 @@ class PyForm {
     py::list values;
     for (const app::Value& v : args) values.append(FromValue(v));
     // The form's own Python object: pybind11 finds the instance that wraps this.
-    py::object pyLine = py::cast(PyLineRef{py::cast(this, py::return_value_policy::reference), line.Name()});
+    py::object pyLine = py::cast(PyLineRef(py::cast(this, py::return_value_policy::reference), this, line.Name()));
     for (py::handle handler : py::list(handlers_)) {
       try {
         handler(pyLine, event, values);
@@ -123,49 +132,52 @@ class PyForm {
 
  public:
   // A line of a form as Python holds it.
-  struct PyLineRef {
-    py::object form;  // the PyForm, kept alive by its lines
+  class PyLineRef {
+   public:
+    PyLineRef(py::object pyForm, PyForm* formObject, std::string lineName)
+        : form(std::move(pyForm)), owner(formObject), name(std::move(lineName)) {}
+
+    // The control, or ValueError when it is gone.
+    app::Line& Control() {
+      if (control_ == nullptr || generation_ != owner->generation()) {
+        control_ = owner->form().Find(name);
+        generation_ = owner->generation();
+        if (control_ == nullptr) throw py::value_error("qrvlx: " + name + " is no longer on its form");
+      }
+      return *control_;
+    }
+
+    py::object form;  // the Python form, kept alive by its lines
+    PyForm* owner;    // the same form
     std::string name;
+
+   private:
+    app::Line* control_ = nullptr;
+    unsigned generation_ = 0;
   };
 
  private:
   py::list handlers_;
   std::unique_ptr<app::Form> form_;
+  unsigned generation_ = 0;
 };
 
 using PyLine = PyForm::PyLineRef;
 
-// The control behind a Python line, or ValueError when it is gone.
-app::Line& ControlOf(PyLine& line) {
-  app::Line* control = line.form.cast<PyForm&>().form().Find(line.name);
-  if (control == nullptr) throw py::value_error("qrvlx: " + line.name + " is no longer on its form");
-  return *control;
-}
-
+// Properties are read and written with the interpreter lock held: they do not wait.
 py::object Get(PyLine& self, const std::string& property) {
-  app::Line& line = ControlOf(self);
-  app::Result<app::Value> r;
-  {
-    py::gil_scoped_release unlocked;
-    r = line.Get(property);
-  }
+  app::Result<app::Value> r = self.Control().Get(property);
   if (!r) Raise(r.error());
   return FromValue(*r);
 }
 
 void Set(PyLine& self, const std::string& property, py::handle value) {
-  app::Line& line = ControlOf(self);
-  const app::Value v = ToValue(value);
-  app::Result<void> r;
-  {
-    py::gil_scoped_release unlocked;
-    r = line.Set(property, v);
-  }
+  app::Result<void> r = self.Control().Set(property, ToValue(value));
   if (!r) Raise(r.error());
 }
 
 py::object Call(PyLine& self, const std::string& method, std::vector<app::Value> values) {
-  app::Line& line = ControlOf(self);
+  app::Line& line = self.Control();
   app::Result<app::Value> r;
   {
     py::gil_scoped_release unlocked;
@@ -178,9 +190,9 @@ py::object Call(PyLine& self, const std::string& method, std::vector<app::Value>
 // Positional arguments, then keyword arguments by the names the control gives its
 // parameters; a parameter left out is passed as missing (its default).
 std::vector<app::Value> Arguments(const MethodEntry& method, const py::args& args, const py::kwargs& kwargs) {
-  const std::string name(method.name);
+  const auto name = [&] { return std::string(method.name); };
   if (args.size() > method.params.size()) {
-    throw py::type_error(name + "() takes at most " + std::to_string(method.params.size()) + " arguments (" +
+    throw py::type_error(name() + "() takes at most " + std::to_string(method.params.size()) + " arguments (" +
                          std::to_string(args.size()) + " given)");
   }
   std::vector<app::Value> values;
@@ -190,8 +202,8 @@ std::vector<app::Value> Arguments(const MethodEntry& method, const py::args& arg
     const std::string keyword = py::cast<std::string>(key);
     std::size_t i = 0;
     while (i < method.params.size() && method.params[i] != keyword) ++i;
-    if (i == method.params.size()) throw py::type_error(name + "() got an unexpected keyword argument '" + keyword + "'");
-    if (i < args.size()) throw py::type_error(name + "() got multiple values for argument '" + keyword + "'");
+    if (i == method.params.size()) throw py::type_error(name() + "() got an unexpected keyword argument '" + keyword + "'");
+    if (i < args.size()) throw py::type_error(name() + "() got multiple values for argument '" + keyword + "'");
     if (values.size() <= i) values.resize(i + 1);
     values[i] = ToValue(value);
   }
@@ -255,6 +267,11 @@ PYBIND11_MODULE(qrvlx, module) {
   for (const MethodEntry& m : LineMethods()) {
     const std::string name(m.name);
     const std::string doc = Signature(m);
+    if (m.params.empty()) {
+      // Nothing to take apart: the call goes straight to the control.
+      line.def(name.c_str(), [name](PyLine& self) { return Call(self, name, {}); }, doc.c_str());
+      continue;
+    }
     line.def(
         name.c_str(),
         [&m, name](PyLine& self, const py::args& args, const py::kwargs& kwargs) {
@@ -269,17 +286,17 @@ PYBIND11_MODULE(qrvlx, module) {
           "add_line",
           [](py::object self, const std::string& name) -> py::object {
             if (self.cast<PyForm&>().form().AddLine(name) == nullptr) throw py::value_error("qrvlx: the name " + name + " is taken");
-            return py::cast(PyLine{self, name});
+            return py::cast(PyLine(self, &self.cast<PyForm&>(), name));
           },
           py::arg("name"), "Places a line control on the form.")
       .def(
           "find",
           [](py::object self, const std::string& name) -> py::object {
             if (self.cast<PyForm&>().form().Find(name) == nullptr) return py::none();
-            return py::cast(PyLine{self, name});
+            return py::cast(PyLine(self, &self.cast<PyForm&>(), name));
           },
           py::arg("name"))
-      .def("remove", [](PyForm& self, const std::string& name) { return self.form().Remove(name); }, py::arg("name"))
+      .def("remove", &PyForm::Remove, py::arg("name"))
       .def("set_run_mode", [](PyForm& self, bool runMode) { self.form().SetRunMode(runMode); }, py::arg("run_mode"))
       .def("on_event", &PyForm::OnEvent, py::arg("handler"),
            "Adds a handler(line, event, args) for every event of every line; returns it (a decorator).")

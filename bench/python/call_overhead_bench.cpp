@@ -43,6 +43,7 @@ import qrvlx
 
 form = qrvlx.Form()
 line = form.add_line("PyLine")
+line.Log = 0
 line.PhoneLine = 2
 def best(statement):
     return min(timeit.repeat(statement, globals=globals(), number=calls, repeat=5)) / calls * 1e9
