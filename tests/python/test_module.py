@@ -83,9 +83,8 @@ def test_a_handler_exception_is_reported_and_the_loop_goes_on(form, line, monkey
     assert farend("RING 1 rings=1") == "OK"
     assert form.run_until(lambda: ("Line1", "IncomingCall") in events, timeout=20)
     assert (ValueError, "handler failed on IncomingCall") in reported
-    # The loop still delivers what comes next.
-    line.OffHook()
-    assert farend("HANGUP 1 after=200") == "OK"
+    # The loop still delivers what comes next (a hang-up the program triggers itself).
+    line.TriggerHangUp()
     assert form.run_until(lambda: ("Line1", "CallerHangUp") in events, timeout=20)
     assert (ValueError, "handler failed on CallerHangUp") in reported
 
