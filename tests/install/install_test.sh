@@ -58,6 +58,7 @@ check_tree() {
     include/qrvlx/qrvlx.h include/qrvlx/farend.h
     share/qrvlx/prompts/24k/D.ipf share/qrvlx/prompts/32k/S.ipf share/qrvlx/ivr-demo/welcome.vox
     share/qrvlx/qrvlx.ini share/qrvlx/examples/ivr-demo/CMakeLists.txt share/qrvlx/examples/ivr-demo/main.cpp
+    share/qrvlx/examples/python/bank.py
     lib/cmake/qrvlx/qrvlx-config.cmake lib/cmake/qrvlx/qrvlx-config-version.cmake
     lib/cmake/qrvlx/qrvlx-targets.cmake lib/pkgconfig/qrvlx.pc
   )
@@ -97,6 +98,23 @@ check_moved() {
   cp -a "$prefix" "$moved"
   run_tools "$moved/bin" "$moved/share/qrvlx" "$work/moved/scratch"
   run_demo "$moved/bin/ivr-demo" "$work/moved/demo" env -u QRVLX_RUNTIME_DIR -u LD_LIBRARY_PATH
+  check_python "$moved"
+}
+
+# The Python module of a tree imports from the tree's Python folder and finds its
+# library there. A sanitized module needs the sanitizer runtime loaded first.
+check_python() {
+  local tree=$1 module libraries preload=
+  module=$(compgen -G "$tree/lib/python3*/site-packages/qrvlx.*.so" | head -n 1)
+  test -n "$module" || fail "no Python module in $tree"
+  test -f "$(dirname "$module")/qrvlx.pyi" || fail "no type stubs beside $module"
+  libraries=$(ldd "$module")
+  if grep -q libasan <<<"$libraries"; then
+    preload="$(awk '/libasan/ {print $3}' <<<"$libraries") $(awk '/libstdc\+\+/ {print $3}' <<<"$libraries")"
+  fi
+  env -u LD_LIBRARY_PATH LD_PRELOAD="$preload" ASAN_OPTIONS=detect_leaks=0 PYTHONPATH="$(dirname "$module")" \
+    QRVLX_ROOT="$work/moved/python-root" /usr/bin/python3 -c 'import qrvlx; qrvlx.Form().add_line("Line1").Version' ||
+    fail "the installed Python module does not import"
 }
 
 check_consumers() {
