@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -118,6 +119,12 @@ class Command {
   }
 
  private:
+  // Now (holding the lock) without after=, else at its time.
+  void Later(std::function<void()> action) {
+    if (after_ == 0) action();
+    else p_.clock.After(after_, std::move(action));
+  }
+
   bool ReadAfter() {
     auto it = w_.named.find("after");
     if (it == w_.named.end()) return true;
@@ -165,7 +172,7 @@ class Command {
     if (w_.positional.size() < 3) return "ERR OFFER <group> <address>";
     GroupOffer offer{w_.positional[1], w_.positional[2], w_.named["ani"]};
     Provider* p = &p_;
-    p_.clock.After(after_, [p, offer] { p->offers.push_back(offer); });
+    Later([p, offer] { p->offers.push_back(offer); });
     return "OK";
   }
 
@@ -206,7 +213,7 @@ class Command {
     }
     Provider* p = &p_;
     const std::size_t line = line_;
-    p_.clock.After(after_, [p, line, caller] { OfferCall(*p, line, caller.ani, caller.dnis, caller.name, caller.rings); });
+    Later([p, line, caller] { OfferCall(*p, line, caller.ani, caller.dnis, caller.name, caller.rings); });
     return "OK";
   }
 
@@ -282,7 +289,7 @@ class Command {
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file) return "ERR cannot read " + path;
     std::shared_ptr<LineAudio> audio = p_.lines[line_].audio;
-    p_.clock.After(after_, [audio, bytes = std::move(bytes)] { audio->Speak(bytes); });
+    Later([audio, bytes = std::move(bytes)] { audio->Speak(bytes); });
     return "OK";
   }
 
@@ -290,7 +297,7 @@ class Command {
     const std::string party = w_.named["party"];
     Provider* p = &p_;
     const std::size_t line = line_;
-    p_.clock.After(after_, [p, line, party] {
+    Later([p, line, party] {
       constexpr std::uint32_t kTalking = LINECALLSTATE_CONNECTED | LINECALLSTATE_OFFERING | LINECALLSTATE_ACCEPTED |
                                          LINECALLSTATE_RINGBACK | LINECALLSTATE_PROCEEDING | LINECALLSTATE_BUSY |
                                          LINECALLSTATE_DIALING;

@@ -58,22 +58,20 @@ class FarEndServer {
   }
   ~FarEndServer() {
     std::lock_guard hold(mutex_);
-    if (!thread_.joinable()) return;
-    const std::uint64_t one = 1;
-    if (write(wake_.get(), &one, sizeof one) < 0) {
-      // The thread is stuck nowhere else: poll wakes on the descriptor's close too.
-    }
-    thread_.join();
+    Stop();
   }
 
+  // Serves the socket of the current machine root; a server of another root (the
+  // environment named a new one) stops first.
   void Start() {
     std::lock_guard hold(mutex_);
-    if (thread_.joinable()) return;
+    const std::string name = platform::KernelObjectName("sock", "tapi.farend");
+    if (thread_.joinable() && name == name_) return;
+    Stop();
     Descriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (listener.get() < 0) return;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    const std::string name = platform::KernelObjectName("sock", "tapi.farend");
     const std::size_t size = std::min(name.size(), sizeof addr.sun_path - 2);
     std::memcpy(addr.sun_path + 1, name.data(), size);
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
@@ -82,11 +80,22 @@ class FarEndServer {
     wake_ = Descriptor(eventfd(0, EFD_CLOEXEC));
     if (wake_.get() < 0) return;
     listener_ = std::move(listener);
+    name_ = name;
     thread_ = std::thread([this] { Run(); });
   }
 
  private:
   FarEndServer() = default;
+
+  void Stop() {
+    if (!thread_.joinable()) return;
+    const std::uint64_t one = 1;
+    if (write(wake_.get(), &one, sizeof one) != sizeof one) return;  // cannot happen to an eventfd
+    thread_.join();
+    listener_ = Descriptor();
+    wake_ = Descriptor();
+    name_.clear();
+  }
 
   void Run() {
     std::vector<Client> clients;
@@ -95,11 +104,12 @@ class FarEndServer {
       for (const Client& c : clients) fds.push_back({c.fd.get(), POLLIN, 0});
       if (poll(fds.data(), fds.size(), -1) < 0) continue;
       if (fds[0].revents != 0) return;
-      if ((fds[1].revents & POLLIN) != 0) Accept(clients);
-      for (std::size_t i = 0; i < clients.size(); ++i) {
+      // The clients polled come first; one accepted now waits for the next round.
+      for (std::size_t i = 0; i + 2 < fds.size(); ++i) {
         if (fds[i + 2].revents == 0) continue;
         if (!Serve(clients[i])) clients[i].fd = Descriptor();
       }
+      if ((fds[1].revents & POLLIN) != 0) Accept(clients);
       std::erase_if(clients, [](const Client& c) { return c.fd.get() < 0; });
     }
   }
@@ -141,6 +151,7 @@ class FarEndServer {
   std::mutex mutex_;
   Descriptor listener_;
   Descriptor wake_;
+  std::string name_;
   std::thread thread_;
 };
 

@@ -102,7 +102,11 @@ class PlayStream : public platform::WaveDeviceStream {
     name_ = audio_->NextCapture(path);
     if (name_.empty()) return;
     fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ >= 0) WriteHeader();
+    // The data follows the header; its sizes are written again at the end.
+    if (fd_ >= 0 && lseek(fd_, platform::wave_internal::kWavHeaderSize, SEEK_SET) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
   }
   ~PlayStream() override {
     if (fd_ >= 0) close(fd_);
