@@ -8,7 +8,7 @@
 // The commands are those of runtimes/dialogic/include/qrvlx/farend.h (LINES, RING, DIGITS,
 // SPEAK, OUTCOME, ANSWER, HANGUP, TONE, BITS, WINK, STATUS, SCALE, NOW, RESET); with --tapi
 // those of runtimes/tapi/include/tapi_farend.h (LINES, RING, DIGITS, SPEAK, OUTCOME, HANGUP,
-// OFFER, FAIL, STATUS, SCALE, NOW). The machine root (QRVLX_ROOT) chooses which
+// OFFER, FAIL, MESSAGE, STATUS, SCALE, NOW). The machine root (QRVLX_ROOT) chooses which
 // application's far end is reached.
 #include <unistd.h>
 
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
                  "  --tapi: the simulated TAPI lines: LINES, RING <line> [ani=..] [dnis=..] [name=..] [rings=n],\n"
                  "            DIGITS <line> <digits>, SPEAK <line> <file>, OUTCOME <number> <connected|busy|noanswer|silent>\n"
                  "            [delay=ms], HANGUP <line> [party=..], OFFER <group> <address> [ani=..],\n"
-                 "            FAIL <function> <error|never|none> [reply], STATUS <line>, SCALE [factor], NOW\n";
+                 "            FAIL <function> <error|never|none> [reply], MESSAGE <line> <number> [p1=..] [p2=..]\n"
+                 "            [p3=..] [device=..], STATUS <line>, SCALE [factor], NOW\n";
     return 0;
   }
   int fd = Connect(tapi);

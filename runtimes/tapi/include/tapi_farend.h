@@ -44,6 +44,9 @@
  *                    redirects=<party>><dest>,...|none media=<last media mode, hex>
  *                    digits=<generated digits>|none tones=<mode or Hz>/<ms>,...|none
  *        roles: incoming, outgoing, consult, conference, unparked, pickedup
+ *   MESSAGE <line> <number> [device=h] [p1=n] [p2=n] [p3=n] [after=ms]
+ *        any message (numbers decimal) to the application that has the line open, as a
+ *        misbehaving provider might send it; device 0 (the default) is the line handle
  *   SCALE [factor]  -> OK <factor>            simulated seconds per real second
  *   NOW             -> OK <simulated ms>
  *

@@ -104,7 +104,8 @@ class Command {
     if (verb == "OUTCOME") return SetOutcome();
     if (verb == "OFFER") return Offer();
     if (verb == "FAIL") return Fail();
-    if (verb == "RING" || verb == "DIGITS" || verb == "SPEAK" || verb == "HANGUP" || verb == "STATUS") {
+    if (verb == "RING" || verb == "DIGITS" || verb == "SPEAK" || verb == "HANGUP" || verb == "STATUS" ||
+        verb == "MESSAGE") {
       if (w_.positional.size() < 2) return "ERR " + verb + " needs a line";
       auto number = Number(w_.positional[1], static_cast<long long>(p_.lines.size()));
       if (!number || *number == 0) return "ERR no line " + w_.positional[1];
@@ -113,6 +114,7 @@ class Command {
       if (verb == "DIGITS") return Digits();
       if (verb == "SPEAK") return Speak();
       if (verb == "HANGUP") return Hangup();
+      if (verb == "MESSAGE") return RawMessage();
       return Status();
     }
     return "ERR unknown command " + w_.positional[0];
@@ -309,6 +311,34 @@ class Command {
         else p->SetState(call, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);
       }
     });
+    return "OK";
+  }
+
+  // Any message, as a misbehaving provider might send it.
+  std::string RawMessage() {
+    if (w_.positional.size() < 3) return "ERR MESSAGE <line> <message number>";
+    auto number = Number(w_.positional[2], 0xFFFFFFFFLL);
+    std::uintptr_t params[3] = {};
+    const char* names[3] = {"p1", "p2", "p3"};
+    for (int i = 0; i < 3; ++i) {
+      auto it = w_.named.find(names[i]);
+      if (it == w_.named.end()) continue;
+      auto value = Number(it->second, 0xFFFFFFFFLL);
+      if (!value) return std::string("ERR bad ") + names[i] + "=";
+      params[i] = static_cast<std::uintptr_t>(*value);
+    }
+    std::uint32_t device = 0;
+    if (auto it = w_.named.find("device"); it != w_.named.end()) {
+      auto value = Number(it->second, 0xFFFFFFFFLL);
+      if (!value) return "ERR bad device=";
+      device = static_cast<std::uint32_t>(*value);
+    }
+    if (!number) return "ERR bad message number";
+    if (p_.lines[line_].open_handle == 0) return "ERR line " + w_.positional[1] + " is not open";
+    const auto message = static_cast<std::uint32_t>(*number);
+    Provider* p = &p_;
+    const std::size_t line = line_;
+    Later([p, line, device, message, params] { p->Post(line, device, message, params[0], params[1], params[2]); });
     return "OK";
   }
 

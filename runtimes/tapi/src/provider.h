@@ -93,7 +93,6 @@ class Provider {
   static Provider& Get();
 
   std::mutex mutex;
-  SwitchClock clock{mutex};
 
   std::map<HLINEAPP, Application> apps;
   HLINEAPP next_app = 1;
@@ -109,6 +108,9 @@ class Provider {
   std::vector<std::string> transfers;  // "party>destination"
   std::vector<std::string> redirects;
   std::map<std::string, Failure> failures;  // by function name
+  WaveNumbers wave;
+  // Last, so that it goes first: its thread runs events on everything above.
+  SwitchClock clock{mutex};
 
   // Line devices and their wave devices, read when the first application starts.
   void LoadDevices();
@@ -131,8 +133,6 @@ class Provider {
   void ForgetCalls(std::size_t line);
   // The next failure of a function, taken.
   std::optional<Failure> TakeFailure(const char* function);
-
-  WaveNumbers wave;
 
  private:
   Provider() = default;

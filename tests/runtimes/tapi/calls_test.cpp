@@ -216,5 +216,45 @@ TEST_F(CallsTest, ADeallocatedCallGetsNoMoreMessages) {
   EXPECT_EQ(StatesOf(offered), std::vector<std::uint32_t>{LINECALLSTATE_OFFERING});
 }
 
+TEST_F(CallsTest, GeneratedDigitsAndTonesReachTheFarEnd) {
+  Start();
+  HCALL call = 0;
+  ASSERT_EQ(Reply(t.lineMakeCall(line_, &call, "5550001", 0, nullptr)), 0);
+  ASSERT_TRUE(WaitState(call, LINECALLSTATE_CONNECTED));
+  auto generated = [&] {
+    return std::count_if(Received().begin(), Received().end(), [&](const Message& m) {
+      return m.id == LINE_GENERATE && m.device == call && m.p1 == LINEGENERATETERM_DONE;
+    });
+  };
+  ASSERT_EQ(t.lineGenerateDigits(call, LINEDIGITMODE_DTMF, "12#", 50), 0);
+  ASSERT_TRUE(PumpUntil([&] { return generated() == 1; }));
+  ASSERT_EQ(t.lineGenerateTone(call, LINETONEMODE_BEEP, 300, 0, nullptr), 0);
+  ASSERT_TRUE(PumpUntil([&] { return generated() == 2; }));
+  ASSERT_EQ(Reply(t.lineDial(call, "45", 0)), 0);
+  const std::string status = FarEnd("STATUS 1");
+  EXPECT_NE(status.find(" digits=12#45 tones=beep/300"), std::string::npos) << status;
+  EXPECT_EQ(t.lineGenerateDigits(call, LINEDIGITMODE_DTMF, "12x", 50), LINEERR_INVALDIGITS);
+
+  // Line 2 has no tone generation.
+  HLINE second = 0;
+  ASSERT_EQ(t.lineOpen(app_, 1, &second, 0x20002, 0, 8, LINECALLPRIVILEGE_OWNER, 4, nullptr), 0);
+  HCALL other = 0;
+  ASSERT_EQ(Reply(t.lineMakeCall(second, &other, "5550002", 0, nullptr)), 0);
+  EXPECT_EQ(t.lineGenerateTone(other, LINETONEMODE_BEEP, 300, 0, nullptr), LINEERR_OPERATIONUNAVAIL);
+}
+
+TEST_F(CallsTest, TheFarEndSendsAnyMessage) {
+  Start();
+  ASSERT_EQ(FarEnd("MESSAGE 1 99 p1=1 p2=2 p3=3"), "OK");
+  ASSERT_EQ(FarEnd("MESSAGE 1 12 p1=4242"), "OK");
+  ASSERT_TRUE(PumpUntil([] { return Received().size() == 2; }));
+  EXPECT_EQ(Received()[0].id, 99u);
+  EXPECT_EQ(Received()[0].device, line_);
+  EXPECT_EQ(Received()[0].p3, 3u);
+  EXPECT_EQ(Received()[1].id, static_cast<std::uint32_t>(LINE_REPLY));
+  EXPECT_EQ(Received()[1].p1, 4242u);
+  EXPECT_EQ(FarEnd("MESSAGE 2 99").rfind("ERR", 0), 0u);
+}
+
 }  // namespace
 }  // namespace tapitest
