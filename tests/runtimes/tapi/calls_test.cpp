@@ -203,16 +203,14 @@ TEST_F(CallsTest, ADeallocatedCallGetsNoMoreMessages) {
   Start();
   ASSERT_EQ(FarEnd("RING 1 ani=5551234"), "OK");
   const HCALL offered = Offered();
+  // The caller hangs up: its IDLE is queued, then the call is deallocated before this
+  // thread dispatches anything; a message queued after both shows the queue drained.
+  ASSERT_EQ(FarEnd("HANGUP 1"), "OK");
+  const std::size_t deallocated_at = Received().size();
   ASSERT_EQ(t.lineDeallocateCall(offered), 0);
-  // A later call's progress shows that the switch's time went past the second ring.
-  ASSERT_EQ(FarEnd("OUTCOME 777 connected delay=13000"), "OK");
-  HCALL call = 0;
-  ASSERT_EQ(Reply(t.lineMakeCall(line_, &call, "777", 0, nullptr)), 0);
-  ASSERT_TRUE(WaitState(call, LINECALLSTATE_CONNECTED));
-  for (const Message& m : Received()) {
-    EXPECT_FALSE(m.id == LINE_LINEDEVSTATE && m.p3 > 1) << "ring " << m.p3;
-    EXPECT_FALSE(m.device == offered && m.id != LINE_CALLSTATE && m.id != LINE_CALLINFO);
-  }
+  ASSERT_EQ(FarEnd("MESSAGE 1 99"), "OK");
+  ASSERT_TRUE(PumpUntil([] { return !Received().empty() && Received().back().id == 99u; }));
+  for (std::size_t i = deallocated_at; i < Received().size(); ++i) EXPECT_NE(Received()[i].device, offered) << i;
   EXPECT_EQ(StatesOf(offered), std::vector<std::uint32_t>{LINECALLSTATE_OFFERING});
 }
 
