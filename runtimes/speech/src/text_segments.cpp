@@ -20,11 +20,13 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Where a clause ends: after . ! ? ; : or , followed by a blank, and after a line end.
+// Where a piece may end: after . ! ? ; or : followed by a blank, and after a line
+// end. Commas stay inside a piece: the synthesiser's pause and intonation at a comma
+// differ from those at the end of a text.
 bool EndsClause(std::string_view text, std::size_t i) {
   char c = text[i];
   if (c == '\n') return true;
-  bool punctuation = c == '.' || c == '!' || c == '?' || c == ';' || c == ':' || c == ',';
+  bool punctuation = c == '.' || c == '!' || c == '?' || c == ';' || c == ':';
   return punctuation && i + 1 < text.size() && IsBlank(text[i + 1]);
 }
 

@@ -2,7 +2,7 @@
 //
 // The text is UTF-8. With tags, <mark name="N"/> tags are taken out and become marks
 // between pieces; any other '<' is an error. The rest is cut at the ends of
-// sentences and clauses (and, in a run of text without any, at a blank after
+// sentences (and, in a run of text without any, at a blank after
 // kMaxSegmentBytes) so that the synthesiser can serve several engines in turn, one
 // piece at a time. Every piece remembers where it starts in the text as given, so
 // word offsets reported later are byte offsets into that text.
