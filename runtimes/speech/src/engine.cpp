@@ -130,8 +130,9 @@ class Engine final : public ITTSCentralA, public ITTSAttributesA, public ITTSDia
     auto* sink = new DestinationSink(window_);
     HRESULT hr = audio_->PassNotify(static_cast<IAudioDestNotifySink*>(sink), IID_IAudioDestNotifySink);
     sink->Release();
-    cache_on_ = CacheLimitSetting() > 0;
-    AudioCache::Instance().SetLimit(CacheLimitSetting());
+    std::size_t cache_limit = CacheLimitSetting();
+    cache_on_ = cache_limit > 0;
+    AudioCache::Instance().SetLimit(cache_limit);
     return platform::SUCCEEDED(hr);
   }
 
