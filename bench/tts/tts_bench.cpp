@@ -4,14 +4,18 @@
 //                     (TextData to its AudioStop, into a destination that takes audio
 //                     at once, cache off so every round synthesises) against a child
 //                     process that calls libespeak-ng directly (goal: engine at most
-//                     1.25 times the peer);
+//                     1.25 times the peer); the two take turns, round by round, so a
+//                     change in the machine's load falls on both; the CPU time each
+//                     spends per second of audio is reported beside it, which a
+//                     loaded machine does not move;
 //   cached repeat     the same text again with the cache on: TextData to AudioStop,
 //                     against a synthesis of it (goal: at least 50 times faster).
 //
-//   bench_tts [rounds, default 7]
+//   bench_tts [rounds, default 15]
 //
 // Runs under a temporary machine root unless QRVLX_ROOT names one.
 #include <espeak-ng/speak_lib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +54,19 @@ double Median(std::vector<double> values) {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// CPU seconds of the process, all threads.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Factors {
+  double wall = 0;  // seconds per second of audio
+  double cpu = 0;
+};
+
 // ---- the peer: libespeak-ng called directly, in a child process of its own ----
 
 long peer_samples = 0;
@@ -58,23 +75,59 @@ int CountSamples(short*, int count, espeak_EVENT*) {
   return 0;
 }
 
-// Writes the median real-time factor to `fd`.
-void RunPeer(int rounds, int fd) {
+// For each byte read from `in`, synthesises the text once and writes its real-time
+// factor to `out`; ends when `in` closes.
+void RunPeer(int in, int out) {
   int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
   espeak_SetSynthCallback(CountSamples);
   espeak_SetVoiceByName(kVoice);
-  std::vector<double> factors;
-  for (int i = 0; i < rounds; ++i) {
+  char go = 0;
+  while (read(in, &go, 1) == 1) {
     peer_samples = 0;
+    double cpu = CpuSeconds();
     auto start = Clock::now();
     espeak_Synth(kText, std::strlen(kText) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
-    double took = Seconds(Clock::now() - start);
-    factors.push_back(took / (static_cast<double>(peer_samples) / rate));
+    double audio = static_cast<double>(peer_samples) / rate;
+    Factors factors{Seconds(Clock::now() - start) / audio, (CpuSeconds() - cpu) / audio};
+    if (write(out, &factors, sizeof factors) != sizeof factors) break;
   }
   espeak_Terminate();
-  double median = Median(factors);
-  if (write(fd, &median, sizeof median) != sizeof median) _exit(1);
 }
+
+// The peer process and the pipes to it.
+struct Peer {
+  pid_t pid = -1;
+  int to = -1;
+  int from = -1;
+
+  bool Start() {
+    int down[2], up[2];
+    if (pipe(down) != 0 || pipe(up) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(down[1]);
+      close(up[0]);
+      RunPeer(down[0], up[1]);
+      _exit(0);
+    }
+    close(down[0]);
+    close(up[1]);
+    to = down[1];
+    from = up[0];
+    return pid > 0;
+  }
+  Factors Round() {
+    char go = 1;
+    Factors factors;
+    if (write(to, &go, 1) != 1 || read(from, &factors, sizeof factors) != sizeof factors) return {};
+    return factors;
+  }
+  void Stop() {
+    close(to);
+    close(from);
+    waitpid(pid, nullptr, 0);
+  }
+};
 
 // ---- the engine ----
 
@@ -184,17 +237,22 @@ struct EngineRun {
   StopCounter* sink = nullptr;
   int rate = 0;
 
-  // Seconds from TextData to AudioStop, and the seconds of audio it gave.
-  std::pair<double, double> Speak() {
+  // Seconds from TextData to AudioStop, the seconds of audio it gave and the CPU
+  // seconds it took.
+  struct Spoken {
+    double took, audio, cpu;
+  };
+  Spoken Speak() {
     std::size_t before = dest->bytes;
     int stops = sink->stops;
     std::string text = kText;
+    double cpu = CpuSeconds();
     auto start = Clock::now();
     engine->TextData(CHARSET_TEXT, 0, SDATA{text.data(), static_cast<DWORD>(text.size() + 1)}, nullptr,
                      IID_ITTSBufNotifySink);
     platform::PumpMessagesUntil([&] { return sink->stops > stops; });
     double took = Seconds(Clock::now() - start);
-    return {took, static_cast<double>(dest->bytes - before) / 2 / rate};
+    return {took, static_cast<double>(dest->bytes - before) / 2 / rate, CpuSeconds() - cpu};
   }
 };
 
@@ -218,7 +276,7 @@ EngineRun Open(ITTSEnumA* enumerator, const GUID& mode) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   std::filesystem::path root;
   if (!std::getenv("QRVLX_ROOT")) {
     char pattern[] = "/tmp/bench_tts.XXXXXX";
@@ -226,17 +284,9 @@ int main(int argc, char** argv) {
     setenv("QRVLX_ROOT", root.c_str(), 1);
   }
 
-  // The peer first, in a child that has libespeak-ng to itself.
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return 1;
-  pid_t child = fork();
-  if (child == 0) {
-    RunPeer(rounds, pipe_fds[1]);
-    _exit(0);
-  }
-  double peer_factor = 0;
-  if (read(pipe_fds[0], &peer_factor, sizeof peer_factor) != sizeof peer_factor) return 1;
-  waitpid(child, nullptr, 0);
+  // The peer is forked before this process has threads; it has libespeak-ng to itself.
+  Peer peer;
+  if (!peer.Start()) return 1;
 
   platform::CoInitialize(nullptr);
   if (platform::RegisterServerLibrary(SPEECH_LIBRARY_PATH) != platform::S_OK) return 1;
@@ -250,15 +300,20 @@ int main(int argc, char** argv) {
     if (std::string(info.szModeName) == kVoice) mode = info.gModeID;
   }
 
-  std::vector<double> factors, synthesis_times, cached_times;
+  std::vector<double> factors, peer_factors, cpu_factors, peer_cpu_factors, synthesis_times, cached_times;
   {
     SetCacheKiB("0");
     EngineRun run = Open(enumerator.Get(), mode);
     for (int i = 0; i < rounds; ++i) {
-      auto [took, audio] = run.Speak();
-      factors.push_back(took / audio);
-      synthesis_times.push_back(took);
+      Factors peer_round = peer.Round();
+      peer_factors.push_back(peer_round.wall);
+      peer_cpu_factors.push_back(peer_round.cpu);
+      EngineRun::Spoken spoken = run.Speak();
+      factors.push_back(spoken.took / spoken.audio);
+      cpu_factors.push_back(spoken.cpu / spoken.audio);
+      synthesis_times.push_back(spoken.took);
     }
+    peer.Stop();
     run.engine.Reset();
     run.dest->Release();
     run.sink->Release();
@@ -267,7 +322,7 @@ int main(int argc, char** argv) {
     SetCacheKiB("8192");
     EngineRun run = Open(enumerator.Get(), mode);
     run.Speak();  // fills the cache
-    for (int i = 0; i < rounds; ++i) cached_times.push_back(run.Speak().first);
+    for (int i = 0; i < rounds; ++i) cached_times.push_back(run.Speak().took);
     run.engine.Reset();
     run.dest->Release();
     run.sink->Release();
@@ -276,11 +331,16 @@ int main(int argc, char** argv) {
   platform::CoUninitialize();
 
   double engine_factor = Median(factors);
+  double peer_factor = Median(peer_factors);
   double synthesis = Median(synthesis_times);
   double cached = Median(cached_times);
   std::printf("text: %zu bytes, %d rounds, medians\n", std::strlen(kText), rounds);
   std::printf("real-time factor: engine %.4f, libespeak-ng alone %.4f, ratio %.2f (goal <= 1.25)\n", engine_factor,
               peer_factor, engine_factor / peer_factor);
+  double engine_cpu = Median(cpu_factors);
+  double peer_cpu = Median(peer_cpu_factors);
+  std::printf("CPU seconds per audio second: engine %.4f, libespeak-ng alone %.4f, ratio %.2f\n", engine_cpu, peer_cpu,
+              engine_cpu / peer_cpu);
   std::printf("hand-over: synthesis %.2f ms, cached repeat %.3f ms, %.0fx faster (goal >= 50)\n", synthesis * 1e3,
               cached * 1e3, synthesis / cached);
   if (!root.empty()) std::filesystem::remove_all(root);

@@ -7,7 +7,7 @@ namespace speech {
 namespace {
 
 std::size_t SizeOf(const SynthesizedAudio& audio) {
-  return audio.samples.size() * sizeof(std::int16_t) + audio.events.size() * sizeof(SpeechEvent);
+  return audio.SampleCount() * sizeof(std::int16_t) + audio.events.size() * sizeof(SpeechEvent);
 }
 
 void AppendField(std::string& out, std::string_view field) {

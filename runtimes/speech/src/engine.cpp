@@ -89,10 +89,13 @@ struct Text {
   std::shared_ptr<const SynthesizedAudio> cached;  // the cache's copy
   CacheKey key;
 
-  std::vector<std::int16_t> audio;  // received so far
+  std::vector<AudioPiece> pieces;  // received so far
+  std::size_t samples = 0;         // in those pieces
   std::vector<SpeechEvent> events;
   bool finished = false;
   std::size_t fed = 0;          // samples given to the destination
+  std::size_t piece = 0;        // where the next sample to feed is: pieces[piece]
+  std::size_t piece_offset = 0;  // at this index
   std::size_t next_event = 0;   // events given to the destination as bookmarks
   bool end_marked = false;
 };
@@ -318,7 +321,8 @@ HRESULT Engine::TextData(VOICECHARSET charset, DWORD flags, SDATA text, void* no
   entry->key = {platform::GuidToString(mode_.info.gModeID), std::string(given), tagged, CurrentVoice(), output_rate_};
   if (cache_on_) entry->cached = AudioCache::Instance().Find(entry->key);
   if (entry->cached) {
-    entry->audio = entry->cached->samples;
+    entry->pieces = entry->cached->pieces;
+    entry->samples = entry->cached->SampleCount();
     entry->events = entry->cached->events;
     entry->finished = true;
   } else {
@@ -374,7 +378,7 @@ platform::LRESULT Engine::HandleMessage(UINT message, platform::WPARAM wparam, p
 void Engine::Pump() {
   if (!current_ && !queue_.empty()) BeginNextText();
   if (current_ && !paused_) Feed();
-  bool waiting_for_room = current_ && current_->fed < current_->audio.size();
+  bool waiting_for_room = current_ && current_->fed < current_->samples;
   if (waiting_for_room != room_timer_) {
     if (waiting_for_room) {
       platform::SetTimer(window_, kRoomTimer, kRoomTimerMs);
@@ -407,8 +411,11 @@ DWORD Engine::IssueMark(MarkKind kind, std::uint32_t value) {
 void Engine::Feed() {
   Text& text = *current_;
   if (text.job && !text.finished) {
-    auto news = text.job->Read(text.audio.size(), text.events.size());
-    text.audio.insert(text.audio.end(), news.samples.begin(), news.samples.end());
+    auto news = text.job->Read(text.pieces.size(), text.events.size());
+    for (auto& piece : news.pieces) {
+      text.samples += piece->size();
+      text.pieces.push_back(std::move(piece));
+    }
     text.events.insert(text.events.end(), news.events.begin(), news.events.end());
     text.finished = news.finished;
   }
@@ -418,21 +425,29 @@ void Engine::Feed() {
       const SpeechEvent& event = text.events[text.next_event++];
       IssueMark(event.kind == SpeechEventKind::kWord ? MarkKind::kWord : MarkKind::kMark, event.value);
     }
-    if (text.fed >= text.audio.size()) break;
-    std::size_t limit = text.audio.size();
+    if (text.fed >= text.samples) break;
+    std::size_t limit = text.samples;
     if (text.next_event < text.events.size()) {
       limit = std::min<std::size_t>(limit, static_cast<std::size_t>(text.events[text.next_event].sample));
     }
     DWORD free_bytes = 0;
     if (platform::FAILED(dest_->FreeSpace(&free_bytes, nullptr))) break;
-    std::size_t count = std::min(limit - text.fed, static_cast<std::size_t>(free_bytes / sizeof(std::int16_t)));
+    const std::vector<std::int16_t>& piece = *text.pieces[text.piece];
+    std::size_t count = std::min({limit - text.fed, piece.size() - text.piece_offset,
+                                  static_cast<std::size_t>(free_bytes / sizeof(std::int16_t))});
     if (count == 0) break;
-    if (platform::FAILED(dest_->DataSet(text.audio.data() + text.fed, static_cast<DWORD>(count * sizeof(std::int16_t)))))
-      break;
+    // DataSet copies the block and leaves it as it is; the piece may be the cache's.
+    auto* first = const_cast<std::int16_t*>(piece.data() + text.piece_offset);
+    if (platform::FAILED(dest_->DataSet(first, static_cast<DWORD>(count * sizeof(std::int16_t))))) break;
     text.fed += count;
+    text.piece_offset += count;
+    if (text.piece_offset == piece.size()) {
+      ++text.piece;
+      text.piece_offset = 0;
+    }
     fed_bytes_ += count * sizeof(std::int16_t);
   }
-  if (text.finished && text.fed == text.audio.size() && !text.end_marked) {
+  if (text.finished && text.fed == text.samples && !text.end_marked) {
     // Events placed past the audio's end (a mark after the last word) come before the end.
     while (text.next_event < text.events.size()) {
       const SpeechEvent& event = text.events[text.next_event++];

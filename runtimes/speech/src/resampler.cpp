@@ -3,6 +3,8 @@
 
 #include <soxr.h>
 
+#include <algorithm>
+
 namespace speech {
 
 std::unique_ptr<Resampler> Resampler::Create(int output_rate) {
@@ -19,14 +21,18 @@ std::unique_ptr<Resampler> Resampler::Create(int output_rate) {
 Resampler::~Resampler() { soxr_delete(handle_); }
 
 void Resampler::Process(std::span<const std::int16_t> input, std::vector<std::int16_t>& output) {
-  std::size_t room = input.size() * static_cast<std::size_t>(output_rate_) / kSynthesisRate + 64;
+  // libsoxr slows down badly on one large call (its input queue is moved for every
+  // block it takes); blocks of this size keep it at its streaming speed.
+  constexpr std::size_t kBlock = 4096;
+  const std::size_t room = kBlock * static_cast<std::size_t>(output_rate_) / kSynthesisRate + 64;
   std::size_t done_in = 0;
   while (done_in < input.size()) {
+    std::size_t block = std::min(kBlock, input.size() - done_in);
     std::size_t base = output.size();
     output.resize(base + room);
     std::size_t used = 0;
     std::size_t made = 0;
-    soxr_process(handle_, input.data() + done_in, input.size() - done_in, &used, output.data() + base, room, &made);
+    soxr_process(handle_, input.data() + done_in, block, &used, output.data() + base, room, &made);
     output.resize(base + made);
     done_in += used;
     if (used == 0 && made == 0) break;

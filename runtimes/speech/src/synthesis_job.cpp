@@ -12,13 +12,20 @@ SynthesisJob::SynthesisJob(VoiceSettings voice, int output_rate, std::vector<Tex
       segments_(std::move(segments)),
       progress_(std::move(progress)) {}
 
+std::size_t SynthesizedAudio::SampleCount() const {
+  std::size_t count = 0;
+  for (const auto& piece : pieces) count += piece->size();
+  return count;
+}
+
 void SynthesisJob::Append(std::vector<std::int16_t> samples, std::vector<SpeechEvent> events) {
+  auto piece = samples.empty() ? nullptr : std::make_shared<const std::vector<std::int16_t>>(std::move(samples));
   {
     std::lock_guard lock(mutex_);
-    audio_.samples.insert(audio_.samples.end(), samples.begin(), samples.end());
+    if (piece) audio_.pieces.push_back(std::move(piece));
     audio_.events.insert(audio_.events.end(), events.begin(), events.end());
   }
-  if (progress_) progress_();
+  Tell();
 }
 
 void SynthesisJob::Finish() {
@@ -26,14 +33,20 @@ void SynthesisJob::Finish() {
     std::lock_guard lock(mutex_);
     finished_ = true;
   }
-  if (progress_) progress_();
+  Tell();
 }
 
-SynthesisJob::News SynthesisJob::Read(std::size_t samples_seen, std::size_t events_seen) const {
+void SynthesisJob::Tell() {
+  if (progress_ && !told_.exchange(true)) progress_();
+}
+
+SynthesisJob::News SynthesisJob::Read(std::size_t pieces_seen, std::size_t events_seen) {
+  // Cleared before reading: news that comes after this read is told again.
+  told_.store(false);
   std::lock_guard lock(mutex_);
   News news;
-  if (samples_seen < audio_.samples.size()) {
-    news.samples.assign(audio_.samples.begin() + static_cast<std::ptrdiff_t>(samples_seen), audio_.samples.end());
+  if (pieces_seen < audio_.pieces.size()) {
+    news.pieces.assign(audio_.pieces.begin() + static_cast<std::ptrdiff_t>(pieces_seen), audio_.pieces.end());
   }
   if (events_seen < audio_.events.size()) {
     news.events.assign(audio_.events.begin() + static_cast<std::ptrdiff_t>(events_seen), audio_.events.end());

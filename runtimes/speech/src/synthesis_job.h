@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,15 +32,23 @@ struct SpeechEvent {
   std::uint32_t value = 0;   // word: byte offset in the text; mark: its id
 };
 
+// Audio is handed on in the pieces it was made in, shared, never copied: the
+// synthesiser makes a piece, the engine feeds it, the cache keeps it.
+using AudioPiece = std::shared_ptr<const std::vector<std::int16_t>>;
+
 // A text's complete synthesis, as kept by the cache.
 struct SynthesizedAudio {
-  std::vector<std::int16_t> samples;
+  std::vector<AudioPiece> pieces;
   std::vector<SpeechEvent> events;
+
+  std::size_t SampleCount() const;
 };
 
 class SynthesisJob {
  public:
-  // `progress` is called on the synthesiser's thread after each piece and at the end.
+  // `progress` is called on the synthesiser's thread when there is news (a piece's
+  // audio, the end) and the engine has read everything told before: one wake-up
+  // covers all that came meanwhile.
   SynthesisJob(VoiceSettings voice, int output_rate, std::vector<TextSegment> segments,
                std::function<void()> progress);
 
@@ -54,13 +63,18 @@ class SynthesisJob {
   void Append(std::vector<std::int16_t> samples, std::vector<SpeechEvent> events);
   void Finish();
 
-  // The engine's side: copies what came after the given counts.
+ private:
+  void Tell();
+
+ public:
+
+  // The engine's side: what came after the given counts of pieces and events.
   struct News {
-    std::vector<std::int16_t> samples;
+    std::vector<AudioPiece> pieces;
     std::vector<SpeechEvent> events;
     bool finished = false;
   };
-  News Read(std::size_t samples_seen, std::size_t events_seen) const;
+  News Read(std::size_t pieces_seen, std::size_t events_seen);
 
   // The whole result, once finished (for the cache).
   SynthesizedAudio Result() const;
@@ -71,6 +85,7 @@ class SynthesisJob {
   const std::vector<TextSegment> segments_;
   const std::function<void()> progress_;
   std::atomic<bool> cancelled_{false};
+  std::atomic<bool> told_{false};  // progress was called and the engine has not read since
 
   mutable std::mutex mutex_;
   SynthesizedAudio audio_;

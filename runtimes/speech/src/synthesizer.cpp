@@ -146,17 +146,25 @@ void Synthesizer::SpeakNextPiece(Active& active) {
     events.push_back({ToOutputSample(piece_start, rate), SpeechEventKind::kMark, mark});
   }
 
-  collector = PieceCollector{&job, &segment, {}, {}};
+  // The collector keeps its buffers' room from piece to piece.
+  collector.job = &job;
+  collector.segment = &segment;
+  collector.samples.clear();
+  collector.words.clear();
   if (!segment.text.empty()) {
-    espeak_SetVoiceByName(job.voice().voice_name.c_str());
+    // Loading a voice reads its files and dictionary: only when the voice changes.
+    if (job.voice().voice_name != loaded_voice_) {
+      espeak_SetVoiceByName(job.voice().voice_name.c_str());
+      loaded_voice_ = job.voice().voice_name;
+    }
     espeak_SetParameter(espeakRATE, job.voice().speed, 0);
     espeak_SetParameter(espeakPITCH, job.voice().pitch, 0);
     espeak_SetParameter(espeakVOLUME, job.voice().volume, 0);
     unsigned int id = 0;
     espeak_Synth(segment.text.c_str(), segment.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, &id, nullptr);
   }
-  PieceCollector piece = std::move(collector);
-  collector = PieceCollector{};
+  collector.job = nullptr;
+  const PieceCollector& piece = collector;
 
   for (const auto& word : piece.words) {
     events.push_back({ToOutputSample(piece_start + word.sample, rate), SpeechEventKind::kWord, word.offset});
@@ -165,6 +173,7 @@ void Synthesizer::SpeakNextPiece(Active& active) {
   for (std::size_t i = 1; i < events.size(); ++i) events[i].sample = std::max(events[i].sample, events[i - 1].sample);
 
   std::vector<std::int16_t> output;
+  output.reserve(piece.samples.size() * static_cast<std::size_t>(rate) / kSynthesisRate + 1024);
   active.resampler->Process(piece.samples, output);
   active.input_samples += piece.samples.size();
   job.Append(std::move(output), std::move(events));

@@ -54,6 +54,7 @@ class Synthesizer {
 
   std::vector<VoiceInfo> voices_;
   bool ready_ = false;
+  std::string loaded_voice_;  // the voice libespeak-ng has loaded; the thread's own
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
