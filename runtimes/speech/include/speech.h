@@ -178,6 +178,9 @@ inline constexpr DWORD kRealTimeMin = 10;
 inline constexpr DWORD kRealTimeMax = 1000;
 inline constexpr DWORD kRealTimeDefault = 100;
 
+// The multimedia destination holds this much audio: its FreeSpace with nothing queued.
+inline constexpr DWORD kMMAudioDestQueueSeconds = 2;
+
 // Texts and queue.
 inline constexpr DWORD kMaxTextBytes = 65536;
 

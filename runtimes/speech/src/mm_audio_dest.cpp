@@ -265,7 +265,7 @@ class MMAudioDest final : public IUnknown {
     if (!format_) return AUDERR_NEEDWAVEFORMAT;
     if (eof) *eof = 0;
     QWORD queued = total_ - played_;
-    QWORD capacity = QWORD{format_->nAvgBytesPerSec} * kQueueSeconds;
+    QWORD capacity = QWORD{format_->nAvgBytesPerSec} * kMMAudioDestQueueSeconds;
     *free_bytes = static_cast<DWORD>(queued >= capacity ? 0 : capacity - queued);
     return S_OK;
   }
