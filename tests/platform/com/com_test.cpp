@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/com/malloc.h"
 #include "platform/kernel/registry.h"
 #include "tests/platform/com/counter.h"
 #include "tests/support/test_main.h"
@@ -112,6 +113,29 @@ TEST(Com, InprocServerRegisteredCreatedCountedAndUnloaded) {
   EXPECT_EQ(CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_ICounter, counter.PutVoid()),
             CO_E_DLLNOTFOUND);
   CoUninitialize();
+}
+
+// Programs check the major build before they use COM, and free task memory through
+// the allocator interface whichever way it was taken.
+TEST(Com, BuildVersionAndTaskAllocator) {
+  EXPECT_EQ(CoBuildVersion() >> 16, 23u);
+
+  IMalloc* allocator = nullptr;
+  EXPECT_EQ(CoGetMalloc(MEMCTX_TASK, nullptr), E_INVALIDARG);
+  EXPECT_EQ(CoGetMalloc(0, &allocator), E_INVALIDARG);
+  EXPECT_EQ(allocator, nullptr);
+  ASSERT_EQ(CoGetMalloc(MEMCTX_TASK, &allocator), S_OK);
+  ASSERT_NE(allocator, nullptr);
+
+  void* from_interface = allocator->Alloc(40);
+  ASSERT_NE(from_interface, nullptr);
+  EXPECT_GE(allocator->GetSize(from_interface), 40u);
+  CoTaskMemFree(from_interface);
+  void* from_function = CoTaskMemAlloc(18);
+  from_function = allocator->Realloc(from_function, 100);
+  ASSERT_NE(from_function, nullptr);
+  allocator->Free(from_function);
+  allocator->Release();
 }
 
 }  // namespace
