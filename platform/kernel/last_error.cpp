@@ -80,6 +80,7 @@ constexpr Message kMessages[] = {
     {ERROR_CLASS_ALREADY_EXISTS, "Class already exists."},
     {ERROR_CLASS_DOES_NOT_EXIST, "Class does not exist."},
     {ERROR_TIMEOUT, "This operation returned because the timeout period expired."},
+    {ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command."},
 };
 
 constexpr std::pair<int, DWORD> kErrnoMap[] = {

@@ -1,12 +1,11 @@
 // Private seam between the window core (window.cpp) and the cross-process link
-// (remote.cpp). Not for use outside platform/window.
+// (remote.cpp for the listener and sends, remote_post.cpp for posts). Not for use
+// outside platform/window.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
-#include <string>
 #include <chrono>
 
 #include "platform/window/types.h"
@@ -27,19 +26,13 @@ bool PostLocal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 void SendLocalAsync(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, SendCompletion done);
 // Handles the messages sent to the calling thread that are waiting (if it has a queue).
 void ServeSentMessages();
-// The folder where every window of the root is published: one file "<pid>.<id>"
-// per window holding its class name and title, one per line.
-std::filesystem::path PublishedWindowsDir();
-// True while the process is stopped (Ctrl-Z, a debugger): it answers nothing then.
-bool ProcessStopped(std::uint32_t pid);
 
 // ---- provided by remote.cpp ----
-enum class RemoteKind : std::uint32_t { kPost = 1, kSend = 2, kIsWindow = 3 };
 // Starts this process's listener once (idempotent).
 void EnsureServer();
-// Asks the process owning hwnd; nullopt when that process cannot be reached.
-// kSend waits for the answer while serving messages sent to the calling thread.
-std::optional<LRESULT> RemoteCall(RemoteKind kind, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// Sends to the process owning hwnd and waits for the answer while serving messages
+// sent to the calling thread; nullopt when that process cannot be reached.
+std::optional<LRESULT> RemoteSend(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // How long a send may wait: until `deadline`, and no longer once `give_up` (asked
 // between polls) says the owner will not answer. nullopt when either ends it.
 struct RemoteWaitLimit {
@@ -48,6 +41,15 @@ struct RemoteWaitLimit {
 };
 std::optional<LRESULT> RemoteSendLimited(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                                          const RemoteWaitLimit& limit);
+
+// ---- provided by remote_post.cpp ----
+enum class PostOutcome {
+  kQueued,    // on its way: the owner queues it unless the window is gone by then
+  kNoWindow,  // no such window, or its owner is gone
+  kFull,      // the owner takes nothing (stopped, or far behind): nothing was sent
+};
+// Posts to a window of another process without waiting for it.
+PostOutcome RemotePost(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 }  // namespace platform::window_internal
 #pragma GCC visibility pop

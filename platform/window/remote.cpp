@@ -1,102 +1,204 @@
-// Posting and sending to windows of other processes.
+// This process's listener for the windows it owns, and sends to windows of other
+// processes (the wire is described in remote_link.h).
 //
-// Each process that owns windows listens on an abstract-namespace Unix
-// sequenced-packet socket named after its process id (KernelObjectName("wnd", pid)).
-// A caller connects, sends one request and reads one answer:
-//   post      queued for the window's thread; the answer says whether the window exists
-//   send      queued as a sent message; the answer carries the LRESULT once the
-//             window's thread has handled it
-//   is-window whether the window exists
-// The name disappears with the process, so a dead owner is seen as "cannot connect".
+// The listener thread reads every connection without ever waiting on one: posts are
+// queued for the window's thread as they come; a send is queued as a sent message
+// and answered from the window's thread once handled. Before a send is queued, the
+// posts already waiting on every connection are queued, so a post made before a send
+// is in the window's queue before the send is handled, as when both were made in
+// one process.
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
-#include "platform/kernel/root.h"
 #include "platform/window/internal.h"
+#include "platform/window/queue.h"
+#include "platform/window/remote_link.h"
 #include "platform/window/window.h"
 
 namespace platform::window_internal {
 namespace {
 
-struct Request {
-  std::uint32_t kind;
-  std::uint32_t message;
-  std::uint64_t hwnd;
-  std::uint64_t wparam;
-  std::int64_t lparam;
-};
-
-struct Answer {
-  std::int64_t result;
-  std::uint32_t handled;
-  std::uint32_t reserved;
-};
-
-socklen_t Address(std::uint32_t pid, sockaddr_un* addr) {
-  std::string object = KernelObjectName("wnd", std::to_string(pid));
-  std::memset(addr, 0, sizeof *addr);
-  addr->sun_family = AF_UNIX;
-  std::size_t n = std::min(object.size(), sizeof addr->sun_path - 1);
-  std::memcpy(addr->sun_path + 1, object.data(), n);
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
-}
-
 bool WriteAnswer(int fd, LRESULT result, bool handled) {
   Answer a{result, handled ? 1u : 0u, 0};
-  return ::send(fd, &a, sizeof a, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof a);
+  return ::send(fd, &a, sizeof a, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(sizeof a);
 }
 
-void Serve(int listener) {
+enum class Took { kPending, kClosed, kSend };
+
+// Queues the posts waiting on a connection without waiting for more; stops at a
+// send (kSend, the request in *send), at the end of the connection or at anything
+// that is not a request (kClosed), or when nothing more waits (kPending).
+Took TakeRequests(int fd, Request* send) {
   for (;;) {
-    int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    Request r{};
+    const ssize_t n = ::recv(fd, &r, sizeof r, MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK ? Took::kPending : Took::kClosed;
+    }
+    if (n != static_cast<ssize_t>(sizeof r)) return Took::kClosed;
+    switch (static_cast<RequestKind>(r.kind)) {
+      case RequestKind::kPost:
+        // A window destroyed since the poster looked takes nothing, as on Windows.
+        (void)PostLocal(r.hwnd, r.message, r.wparam, r.lparam);
+        break;
+      case RequestKind::kSend:
+        *send = r;
+        return Took::kSend;
+      default:
+        return Took::kClosed;
+    }
+  }
+}
+
+class Listener {
+ public:
+  explicit Listener(Socket socket) : listener_(std::move(socket)) {}
+  void Run();
+
+ private:
+  // Keeps a connection that stays open for more, queues one that carries a send.
+  void Sort(Socket connection, Took took, const Request& send);
+  void Accept();
+  void DispatchSends();
+  void DrainPosts();
+
+  Socket listener_;
+  std::vector<Socket> connections_;
+  std::deque<std::pair<Socket, Request>> sends_;
+};
+
+void Listener::Run() {
+  std::vector<pollfd> fds;
+  for (;;) {
+    fds.assign(1, pollfd{listener_.fd(), POLLIN, 0});
+    for (const Socket& c : connections_) fds.push_back(pollfd{c.fd(), POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    std::vector<Socket> waiting = std::move(connections_);
+    connections_.clear();
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      if (fds[i + 1].revents == 0) {
+        connections_.push_back(std::move(waiting[i]));
+        continue;
+      }
+      Request send{};
+      const Took took = TakeRequests(waiting[i].fd(), &send);
+      Sort(std::move(waiting[i]), took, send);
+    }
+    if (fds[0].revents != 0) Accept();
+    DispatchSends();
+  }
+}
+
+void Listener::Sort(Socket connection, Took took, const Request& send) {
+  if (took == Took::kPending) connections_.push_back(std::move(connection));
+  if (took == Took::kSend) sends_.emplace_back(std::move(connection), send);
+}
+
+void Listener::Accept() {
+  for (;;) {
+    const int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;
     }
-    // A caller sends its request right after connecting; never let one stall us.
-    timeval tv{1, 0};
-    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    Request r{};
-    if (::recv(fd, &r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
-      ::close(fd);
-      continue;
+    // A caller writes its request right after connecting: most often it is here.
+    Socket connection(fd);
+    Request send{};
+    const Took took = TakeRequests(connection.fd(), &send);
+    Sort(std::move(connection), took, send);
+  }
+}
+
+void Listener::DrainPosts() {
+  std::vector<Socket> waiting = std::move(connections_);
+  connections_.clear();
+  for (Socket& c : waiting) {
+    Request send{};
+    const Took took = TakeRequests(c.fd(), &send);
+    Sort(std::move(c), took, send);
+  }
+}
+
+void Listener::DispatchSends() {
+  while (!sends_.empty()) {
+    DrainPosts();
+    auto connection = std::make_shared<Socket>(std::move(sends_.front().first));
+    const Request r = sends_.front().second;
+    sends_.pop_front();
+    // Answered from the window's thread once it has handled the message.
+    SendLocalAsync(r.hwnd, r.message, r.wparam, r.lparam, [connection](LRESULT result, bool handled) {
+      (void)WriteAnswer(connection->fd(), result, handled);
+      (void)connection->close();
+    });
+  }
+}
+
+// Connects to the listener of the owner of hwnd; an invalid socket when it cannot be
+// reached. A listener whose queue of connections is full (its process is stopped,
+// say) is tried again until `limit` ends the wait; meanwhile messages sent to the
+// calling thread are served.
+Socket Connect(HWND hwnd, const RemoteWaitLimit* limit) {
+  const std::uint32_t pid = WindowProcessId(hwnd);
+  if (pid == 0) return {};
+  Socket socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!socket.valid()) return {};
+  sockaddr_un addr;
+  const socklen_t len = ListenerAddress(ListenerName(pid), &addr);
+  for (;;) {
+    if (::connect(socket.fd(), reinterpret_cast<sockaddr*>(&addr), len) == 0) return socket;
+    if (errno != EAGAIN && errno != EINTR) return {};
+    ServeSentMessages();
+    if (limit != nullptr &&
+        (std::chrono::steady_clock::now() >= limit->deadline || (limit->give_up && limit->give_up()))) {
+      return {};
     }
-    switch (static_cast<RemoteKind>(r.kind)) {
-      case RemoteKind::kPost: {
-        // Answer before queueing: once queued, the message (WM_CLOSE, say) may end
-        // this process before an answer written afterwards gets out. Posts of one
-        // caller stay in order because this thread queues each before accepting
-        // the caller's next connection.
-        bool exists = IsLocalWindow(r.hwnd);
-        WriteAnswer(fd, exists ? 1 : 0, true);
-        ::close(fd);
-        if (exists) PostLocal(r.hwnd, r.message, r.wparam, r.lparam);
-        break;
-      }
-      case RemoteKind::kIsWindow:
-        WriteAnswer(fd, IsLocalWindow(r.hwnd) ? 1 : 0, true);
-        ::close(fd);
-        break;
-      case RemoteKind::kSend:
-        // Answered from the window's thread once it has handled the message.
-        SendLocalAsync(r.hwnd, r.message, r.wparam, r.lparam, [fd](LRESULT result, bool handled) {
-          WriteAnswer(fd, result, handled);
-          ::close(fd);
-        });
-        break;
-      default:
-        ::close(fd);
-        break;
+    ::poll(nullptr, 0, 5);
+  }
+}
+
+// Sends one send request; an invalid socket when the owner cannot be reached.
+Socket SendRequest(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, const RemoteWaitLimit* limit) {
+  Socket socket = Connect(hwnd, limit);
+  if (!socket.valid()) return {};
+  const Request r{static_cast<std::uint32_t>(RequestKind::kSend), message, hwnd, wparam, lparam};
+  // A new connection has room for one request.
+  if (::send(socket.fd(), &r, sizeof r, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof r)) return {};
+  return socket;
+}
+
+// Waits for the answer. While waiting, keeps serving what other threads or
+// processes send to us, so two windows that send to each other do not wait for
+// ever. A limit ends the wait without an answer.
+std::optional<LRESULT> AwaitAnswer(const Socket& socket, const RemoteWaitLimit* limit) {
+  for (;;) {
+    pollfd p{socket.fd(), POLLIN, 0};
+    const int ready = ::poll(&p, 1, 5);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0) break;
+    ServeSentMessages();
+    if (limit != nullptr &&
+        (std::chrono::steady_clock::now() >= limit->deadline || (limit->give_up && limit->give_up()))) {
+      return std::nullopt;
     }
   }
+  Answer a{};
+  const ssize_t n = ::recv(socket.fd(), &a, sizeof a, MSG_DONTWAIT);
+  if (n != static_cast<ssize_t>(sizeof a)) return std::nullopt;
+  return a.result;
 }
 
 }  // namespace
@@ -104,78 +206,30 @@ void Serve(int listener) {
 void EnsureServer() {
   static std::once_flag once;
   std::call_once(once, [] {
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
+    Socket listener(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listener.valid()) return;
     sockaddr_un addr;
-    socklen_t len = Address(static_cast<std::uint32_t>(::getpid()), &addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 64) != 0) {
-      ::close(fd);
+    const socklen_t len = ListenerAddress(ListenerName(ThisProcessId()), &addr);
+    if (::bind(listener.fd(), reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listener.fd(), 64) != 0) {
       return;
     }
     // Lives as long as the process: windows may be reached until the very end.
-    std::thread(Serve, fd).detach();
+    std::thread([listener = std::move(listener)]() mutable { Listener(std::move(listener)).Run(); }).detach();
   });
 }
 
-namespace {
-
-// Connects to the owner of hwnd and sends the request; -1 when it cannot be reached.
-int SendRequest(RemoteKind kind, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  std::uint32_t pid = WindowProcessId(hwnd);
-  if (pid == 0) return -1;
-  int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_un addr;
-  socklen_t len = Address(pid, &addr);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  Request r{static_cast<std::uint32_t>(kind), message, hwnd, wparam, lparam};
-  if (::send(fd, &r, sizeof r, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof r)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Waits for the answer on fd (and closes it). While waiting, keeps serving what
-// other threads or processes send to us, so two windows that send to each other do
-// not wait for ever. A limit ends the wait without an answer.
-std::optional<LRESULT> AwaitAnswer(int fd, bool serve, const RemoteWaitLimit* limit) {
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    int ready = ::poll(&p, 1, serve || limit != nullptr ? 5 : -1);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready > 0) break;
-    if (serve) ServeSentMessages();
-    if (limit != nullptr &&
-        (std::chrono::steady_clock::now() >= limit->deadline || (limit->give_up && limit->give_up()))) {
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
-  Answer a{};
-  ssize_t n = ::recv(fd, &a, sizeof a, 0);
-  ::close(fd);
-  if (n != static_cast<ssize_t>(sizeof a)) return std::nullopt;
-  return a.result;
-}
-
-}  // namespace
-
-std::optional<LRESULT> RemoteCall(RemoteKind kind, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  int fd = SendRequest(kind, hwnd, message, wparam, lparam);
-  if (fd < 0) return std::nullopt;
-  return AwaitAnswer(fd, kind == RemoteKind::kSend, nullptr);
+std::optional<LRESULT> RemoteSend(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  const Socket socket = SendRequest(hwnd, message, wparam, lparam, nullptr);
+  if (!socket.valid()) return std::nullopt;
+  return AwaitAnswer(socket, nullptr);
 }
 
 std::optional<LRESULT> RemoteSendLimited(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                                          const RemoteWaitLimit& limit) {
   if (limit.give_up && limit.give_up()) return std::nullopt;
-  int fd = SendRequest(RemoteKind::kSend, hwnd, message, wparam, lparam);
-  if (fd < 0) return std::nullopt;
-  return AwaitAnswer(fd, true, &limit);
+  const Socket socket = SendRequest(hwnd, message, wparam, lparam, &limit);
+  if (!socket.valid()) return std::nullopt;
+  return AwaitAnswer(socket, &limit);
 }
 
 }  // namespace platform::window_internal

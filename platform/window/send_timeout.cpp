@@ -7,12 +7,11 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <string>
 
 #include "platform/window/internal.h"
+#include "platform/window/process_status.h"
 #include "platform/window/window.h"
 
 namespace platform {
@@ -80,20 +79,3 @@ bool SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, U
 }
 
 }  // namespace platform
-
-namespace platform::window_internal {
-
-// Stopped: the state letter after the command name in /proc/<pid>/stat is 'T'
-// (stopped by a signal) or 't' (stopped by a tracer). The command name may hold
-// spaces and parentheses, so the state is found after the last ')'.
-bool ProcessStopped(std::uint32_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return false;
-  const auto close = stat.rfind(')');
-  if (close == std::string::npos || close + 2 >= stat.size()) return false;
-  const char state = stat[close + 2];
-  return state == 'T' || state == 't';
-}
-
-}  // namespace platform::window_internal

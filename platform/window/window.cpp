@@ -10,15 +10,15 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/kernel/root.h"
+#include "platform/kernel/last_error.h"
 #include "platform/window/internal.h"
+#include "platform/window/published.h"
 #include "platform/window/queue.h"
 
 namespace platform {
@@ -240,19 +240,6 @@ void PostTo(Queue& q, const MSG& m) {
   q.wake.notify_one();
 }
 
-std::filesystem::path PublishedDir() { return window_internal::PublishedWindowsDir(); }
-
-void Publish(Window& w) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%u.%u", WindowProcessId(w.hwnd), static_cast<std::uint32_t>(w.hwnd));
-  std::filesystem::path path = PublishedDir() / name;
-  std::ofstream out(path, std::ios::trunc);
-  std::string title = w.title;
-  std::replace(title.begin(), title.end(), '\n', ' ');
-  out << w.class_name << '\n' << title << '\n';
-  if (out) w.published = path;
-}
-
 HWND MakeWindow(std::string_view class_name, std::string_view window_name, WindowHandler handler, WNDPROC proc,
                 void* create_param) {
   if (class_name.empty()) return 0;
@@ -270,6 +257,9 @@ HWND MakeWindow(std::string_view class_name, std::string_view window_name, Windo
     S().windows[id] = w;
   }
   window_internal::EnsureServer();
+  // In the root's table from the start, as on Windows a window exists from its
+  // first message on: other processes tell whether it lives from the table alone.
+  w->published = window_internal::PublishWindow(w->hwnd, w->class_name, w->title);
   // Only a WM_CREATE answer of -1 refuses creation: handlers written as lambdas
   // answer 0 to everything they do not know, WM_NCCREATE included.
   CallProcedure(*w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(create_param));
@@ -277,7 +267,6 @@ HWND MakeWindow(std::string_view class_name, std::string_view window_name, Windo
     DestroyWindow(w->hwnd);
     return 0;
   }
-  Publish(*w);
   return w->hwnd;
 }
 
@@ -393,8 +382,8 @@ bool DestroyWindow(HWND hwnd) {
 bool IsWindow(HWND hwnd) {
   if (hwnd == 0) return false;
   if (IsLocalHandle(hwnd)) return FindLocal(hwnd) != nullptr;
-  auto answer = window_internal::RemoteCall(window_internal::RemoteKind::kIsWindow, hwnd, 0, 0, 0);
-  return answer.value_or(0) != 0;
+  // The table knows: the owner is not asked, so a stopped or hung one costs nothing.
+  return window_internal::PublishedWindowLives(hwnd);
 }
 
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
@@ -431,19 +420,13 @@ HWND FindWindow(const char* class_name, const char* window_name) {
   }
   std::error_code ec;
   std::vector<std::filesystem::path> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(PublishedDir(), ec)) entries.push_back(entry.path());
+  for (const auto& entry : std::filesystem::directory_iterator(window_internal::PublishedWindowsDir(), ec))
+    entries.push_back(entry.path());
   std::sort(entries.begin(), entries.end());
   for (const auto& path : entries) {
-    unsigned pid = 0, id = 0;
-    if (std::sscanf(path.filename().c_str(), "%u.%u", &pid, &id) != 2 || pid == ThisProcessId()) continue;
-    std::ifstream in(path);
-    std::string cls, title;
-    if (!std::getline(in, cls) || !std::getline(in, title) || !wanted(cls, title)) continue;
-    HWND hwnd = (static_cast<HWND>(pid) << 32) | id;
-    auto alive = window_internal::RemoteCall(window_internal::RemoteKind::kIsWindow, hwnd, 0, 0, 0);
-    if (alive.value_or(0) != 0) return hwnd;
-    // The owner died without removing its entry, or a new process took its id.
-    std::filesystem::remove(path, ec);
+    const auto found = window_internal::LivePublishedWindow(path);
+    if (!found || WindowProcessId(found->hwnd) == ThisProcessId()) continue;
+    if (wanted(found->class_name, found->title)) return found->hwnd;
   }
   return 0;
 }
@@ -455,9 +438,22 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     PostTo(*CurrentQueue(), MSG{0, message, wparam, lparam, 0});
     return true;
   }
-  if (IsLocalHandle(hwnd)) return window_internal::PostLocal(hwnd, message, wparam, lparam);
-  auto answer = window_internal::RemoteCall(window_internal::RemoteKind::kPost, hwnd, message, wparam, lparam);
-  return answer.value_or(0) != 0;
+  if (IsLocalHandle(hwnd)) {
+    if (window_internal::PostLocal(hwnd, message, wparam, lparam)) return true;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  switch (window_internal::RemotePost(hwnd, message, wparam, lparam)) {
+    case window_internal::PostOutcome::kQueued:
+      return true;
+    case window_internal::PostOutcome::kNoWindow:
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    case window_internal::PostOutcome::kFull:
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+      return false;
+  }
+  return false;
 }
 
 bool PostThreadMessage(std::uint32_t thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -474,7 +470,7 @@ bool PostThreadMessage(std::uint32_t thread_id, UINT message, WPARAM wparam, LPA
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (!IsLocalHandle(hwnd)) {
-    return window_internal::RemoteCall(window_internal::RemoteKind::kSend, hwnd, message, wparam, lparam).value_or(0);
+    return window_internal::RemoteSend(hwnd, message, wparam, lparam).value_or(0);
   }
   auto w = FindLocal(hwnd);
   if (!w) return 0;
@@ -644,13 +640,3 @@ PumpResult PumpMessagesUntil(const std::function<bool()>& done, std::optional<st
 
 }  // namespace platform
 
-namespace platform::window_internal {
-
-std::filesystem::path PublishedWindowsDir() {
-  std::filesystem::path dir = MachineRoot() / "window" / "wnd";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return dir;
-}
-
-}  // namespace platform::window_internal

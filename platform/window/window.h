@@ -21,9 +21,10 @@
 // for the outer loop.
 //
 // Every window is published machine-wide under its class name, so FindWindow finds
-// windows of other processes of the root; PostMessage and SendMessage reach them
-// through a Unix socket that each window-owning process listens on. Parameters cross
-// by value.
+// windows of other processes of the root, and IsWindow tells whether they live
+// without asking their owner; PostMessage and SendMessage reach them through a Unix
+// socket that each window-owning process listens on (a post without waiting for the
+// owner). Parameters cross by value.
 #pragma once
 
 #include <chrono>
@@ -73,6 +74,11 @@ std::uint32_t GetWindowThreadProcessId(HWND hwnd, std::uint32_t* process_id);
 // nullptr for either means "any". 0 when none is found.
 HWND FindWindow(const char* class_name, const char* window_name);
 
+// Queues a message for the window's thread, without waiting for it even when the
+// window belongs to another process. False with the last error
+// ERROR_INVALID_WINDOW_HANDLE when there is no such window (or its process is gone),
+// ERROR_NOT_ENOUGH_QUOTA when another process's window can take no more now (its
+// process is stopped, or far behind), as with a full queue on Windows.
 bool PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 bool PostThreadMessage(std::uint32_t thread_id, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
