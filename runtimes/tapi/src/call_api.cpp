@@ -186,11 +186,15 @@ TAPISIM_API int32_t lineGenerateTone(HCALL hCall, uint32_t dwToneMode, uint32_t 
     case LINETONEMODE_CUSTOM:
       if (lpTones == nullptr || dwNumTones == 0) return LINEERR_INVALTONELIST;
       tone = std::to_string(lpTones[0].dwFrequency);
-      for (uint32_t i = 1; i < dwNumTones; ++i) tone += "+" + std::to_string(lpTones[i].dwFrequency);
+      for (uint32_t i = 1; i < dwNumTones; ++i) {
+        tone += '+';
+        tone += std::to_string(lpTones[i].dwFrequency);
+      }
       break;
     default: return LINEERR_INVALTONEMODE;
   }
-  tone += "/" + std::to_string(dwDuration);
+  tone += '/';
+  tone += std::to_string(dwDuration);
   line.audio->Log("tone " + tone);
   if (!line.tones_heard.empty()) line.tones_heard += ",";
   line.tones_heard += tone;
