@@ -54,8 +54,8 @@ check_tree() {
     lib/libqrvlx.so lib/libqrvlx.so.2 lib/libqrvlx_platform.so.2
     lib/qrvlx/libqrvlx_dialogic.so
     lib/qrvlx/libsrlmt.so lib/qrvlx/libdxxmt.so lib/qrvlx/libdtimt.so lib/qrvlx/libfaxmt.so
-    lib/qrvlx/libmnti.so lib/qrvlx/libgc.so
-    include/qrvlx/qrvlx.h include/qrvlx/farend.h
+    lib/qrvlx/libmnti.so lib/qrvlx/libgc.so lib/qrvlx/libtapi32.so
+    include/qrvlx/qrvlx.h include/qrvlx/farend.h include/qrvlx/tapi_farend.h
     share/qrvlx/prompts/24k/D.ipf share/qrvlx/prompts/32k/S.ipf share/qrvlx/ivr-demo/welcome.vox
     share/qrvlx/qrvlx.ini share/qrvlx/examples/ivr-demo/CMakeLists.txt share/qrvlx/examples/ivr-demo/main.cpp
     lib/cmake/qrvlx/qrvlx-config.cmake lib/cmake/qrvlx/qrvlx-config-version.cmake

@@ -3,10 +3,13 @@
 //
 //   farend RING 1 ani=5551234 name="J Smith"    one command, its reply on stdout
 //   farend                                      commands from standard input, one a line
+//   farend --tapi ...                           the same for the simulated TAPI lines
 //
 // The commands are those of runtimes/dialogic/include/qrvlx/farend.h (LINES, RING, DIGITS,
-// SPEAK, OUTCOME, ANSWER, HANGUP, TONE, BITS, WINK, STATUS, SCALE, NOW, RESET). The machine
-// root (QRVLX_ROOT) chooses which application's far end is reached.
+// SPEAK, OUTCOME, ANSWER, HANGUP, TONE, BITS, WINK, STATUS, SCALE, NOW, RESET); with --tapi
+// those of runtimes/tapi/include/tapi_farend.h (LINES, RING, DIGITS, SPEAK, OUTCOME, HANGUP,
+// OFFER, FAIL, STATUS, SCALE, NOW). The machine root (QRVLX_ROOT) chooses which
+// application's far end is reached.
 #include <unistd.h>
 
 #include <cstddef>
@@ -20,7 +23,7 @@
 
 namespace {
 
-int Connect() { return platform::ConnectLocalService("dialogic.farend"); }
+int Connect(bool tapi) { return platform::ConnectLocalService(tapi ? "tapi.farend" : "dialogic.farend"); }
 
 // Sends one command and prints its reply; false when the connection is gone.
 bool Exchange(int fd, const std::string& command, bool& ok) {
@@ -57,19 +60,28 @@ std::string Quote(const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool tapi = argc > 1 && std::strcmp(argv[1], "--tapi") == 0;
+  if (tapi) {
+    --argc;
+    ++argv;
+  }
   if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-    std::cout << "usage: farend [COMMAND [ARGS...]]\n"
+    std::cout << "usage: farend [--tapi] [COMMAND [ARGS...]]\n"
                  "  without a command, reads commands from standard input, one a line\n"
                  "  commands: LINES, RING <line> [rings=n] [ani=..] [dnis=..] [name=..], DIGITS <line> <digits>,\n"
                  "            SPEAK <line> <file>, OUTCOME <line> <result> [standing], ANSWER <line>,\n"
                  "            HANGUP <line>, TONE <line> f1=.. [f2=..] [on=..] [off=..] [count=..],\n"
                  "            BITS <line> <ABCD>, WINK <line>, STATUS <line>, SCALE [factor], NOW, RESET\n"
-                 "  every command takes after=<ms> to happen later\n";
+                 "  every command takes after=<ms> to happen later\n"
+                 "  --tapi: the simulated TAPI lines: LINES, RING <line> [ani=..] [dnis=..] [name=..] [rings=n],\n"
+                 "            DIGITS <line> <digits>, SPEAK <line> <file>, OUTCOME <number> <connected|busy|noanswer|silent>\n"
+                 "            [delay=ms], HANGUP <line> [party=..], OFFER <group> <address> [ani=..],\n"
+                 "            FAIL <function> <error|never|none> [reply], STATUS <line>, SCALE [factor], NOW\n";
     return 0;
   }
-  int fd = Connect();
+  int fd = Connect(tapi);
   if (fd < 0) {
-    std::cerr << "farend: no application with simulated Dialogic lines runs under "
+    std::cerr << "farend: no application with simulated " << (tapi ? "TAPI" : "Dialogic") << " lines runs under "
               << platform::MachineRoot().string() << "\n";
     return 2;
   }
