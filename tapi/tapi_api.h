@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 
 #include "runtimes/tapi/include/tapi.h"
 
@@ -38,23 +37,26 @@ enum class Fn {
 inline constexpr std::int32_t kOperationUnavail = static_cast<std::int32_t>(0x80000049u);
 
 // The address of a function, binding it on first use; nullptr when it is missing.
-void* Resolve(Fn fn, const char* name);
+void* Resolve(Fn fn);
 
 // Forgets every binding, so that the next call loads again (tests that swap runtimes).
 void ResetBinding();
 
-template <typename F, typename... A>
-std::int32_t CallBound(Fn fn, const char* name, A&&... args) {
-  auto* bound = reinterpret_cast<F>(Resolve(fn, name));
-  if (bound == nullptr) return kOperationUnavail;
-  return static_cast<std::int32_t>(bound(std::forward<A>(args)...));
-}
+template <typename F, Fn fn>
+struct Bound;
 
-#define QRVLX_TAPI_WRAPPER(name)                                                 \
-  template <typename... A>                                                       \
-  std::int32_t name(A&&... args) {                                               \
-    return CallBound<decltype(&::name)>(Fn::name, #name, std::forward<A>(args)...); \
+template <typename R, typename... A, Fn fn>
+struct Bound<R (*)(A...), fn> {
+  static std::int32_t Call(A... args) {
+    auto* bound = reinterpret_cast<R (*)(A...)>(Resolve(fn));
+    if (bound == nullptr) return kOperationUnavail;
+    return static_cast<std::int32_t>(bound(args...));
   }
+};
+
+// Each wrapper is a function pointer, not a function: a call by its plain name then
+// never finds the runtime's own declaration through argument-dependent lookup.
+#define QRVLX_TAPI_WRAPPER(name) inline constexpr auto name = &Bound<decltype(&::name), Fn::name>::Call;
 QRVLX_TAPI_FUNCTIONS(QRVLX_TAPI_WRAPPER)
 #undef QRVLX_TAPI_WRAPPER
 

@@ -37,8 +37,8 @@ TEST_F(TapiLine, AnsweredCallCarriesCallerDataDigitsAndPlay) {
   // A terminator among the buffered digits ends the take after it; the rest stays.
   ASSERT_EQ(FarEnd("DIGITS 1 12#34"), "OK");
   ASSERT_TRUE(linectl_test::WaitFor(form_, [&] {
-    Value count;
-    return Run("GetNrDigits", {}, nullptr, &count) == 0 && Number(count) == 5;
+    const auto count = line_->Get("NrDigits");
+    return count && Number(*count) == 5;
   }));
   Value digits;
   ASSERT_EQ(Run("GetDigits", {std::int16_t{10}, std::int16_t{5}, Value{}, std::string("#")}, nullptr, &digits), 0);
@@ -56,9 +56,14 @@ TEST_F(TapiLine, AnsweredCallCarriesCallerDataDigitsAndPlay) {
   ASSERT_TRUE(std::filesystem::exists(heard));
   EXPECT_EQ(ts::DataChunk(ts::Read(heard)), data);
 
-  // The caller hangs up: CallerHangUp, and the line is on hook again.
-  ASSERT_EQ(FarEnd("HANGUP 1"), "OK");
-  ASSERT_TRUE(WaitForEvent("CallerHangUp"));
+  // The caller hangs up half a second into a five-second play: the play ends with
+  // 20102, CallerHangUp comes, and the line goes on hook without complaint.
+  ts::Write(file, ts::Wave(ts::Bytes(40000, 0x90), 8000));
+  ASSERT_EQ(FarEnd("HANGUP 1 after=500"), "OK");
+  std::string text;
+  EXPECT_EQ(Run("PlayWave", {file.string()}, &text), 20102);
+  EXPECT_EQ(text, "Caller hung up.");
+  EXPECT_TRUE(WaitForEvent("CallerHangUp"));
   EXPECT_EQ(Run("OnHook"), 0);
 }
 

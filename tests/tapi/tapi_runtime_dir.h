@@ -14,7 +14,10 @@ class RuntimeDir {
  public:
   explicit RuntimeDir(bool withStub) {
     const std::filesystem::path boards = DialAPIRuntimeDirectory();
-    dir_ = std::filesystem::temp_directory_path() / ("qrvlx-tapi-runtime-" + std::to_string(::getpid()));
+    // A new name each time: the loader knows a library by the path it was loaded from.
+    static int made = 0;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qrvlx-tapi-runtime-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     for (const auto& entry : std::filesystem::directory_iterator(boards)) {
