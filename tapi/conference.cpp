@@ -11,6 +11,8 @@ namespace qrvlx::tapi {
 namespace {
 
 constexpr std::uint32_t kConferenceParties = 3;
+// What a further party beyond the array's 19 is refused with: LINEERR_CONFERENCEFULL.
+constexpr std::int32_t kConferenceFull = static_cast<std::int32_t>(0x80000007u);
 
 unsigned long U(std::uint32_t v) { return static_cast<unsigned long>(v); }
 
@@ -66,10 +68,7 @@ Status AddConference(LineOwner* control, int line, const char* number, short* re
     }
   } else {
     // The last slot is kept free: at most 19 parties.
-    if (t.ConfCount + 1 >= kMaxConferenceCalls)
-      return static_cast<Status>(ReportError(control, kErrConference, "Prepare Add Conference failed with Error = 0x%lx : '%s'\n",
-                                             ResultBits(static_cast<std::int32_t>(0x80000007u)),
-                                             TapiErrorName(static_cast<std::int32_t>(0x80000007u)).c_str()));
+    if (t.ConfCount + 1 >= kMaxConferenceCalls) return Failed(control, "Prepare Add Conference", kConferenceFull);
     ++t.ConfCount;
     const std::int32_t r = linePrepareAddToConference(Slot(0), &Slot(t.ConfCount), nullptr);
     TapiTrace(control, r, "TapiAddConference:linePrepareAddToconference(0x%lx, ..., NULL)=%ld", U(t.CurrhCall),

@@ -2,6 +2,7 @@
 // the last.
 #include <new>
 
+#include "channels/async_slot.h"
 #include "channels/scchan.h"
 #include "common/log.h"
 #include "common/readprof.h"
@@ -98,6 +99,13 @@ void TapiShutdown() {
   t.Exiting = true;
   t.CallParams.reset();
   TapiCloseLine();
+  // A line still assigned (its control went without giving it back) is freed here.
+  CloseAsyncSlotInRecord(TapiRecordIndex());
+  if (t.LineMutex) {
+    t.LineMutex->Release();
+    t.LineMutex.reset();
+  }
+  t.Owner = nullptr;
   if (t.hLineApp != 0) {
     const std::int32_t r = lineShutdown(t.hLineApp);
     if (r != 0) LogPrintf("lineShutdown(0x%lx)=%s\n", static_cast<unsigned long>(t.hLineApp), TapiErrorName(r).c_str());

@@ -103,6 +103,9 @@ TEST_F(TapiLine, NumericParametersReachTheNextCall) {
   Value result;
   ASSERT_EQ(Run("DialWithCPA", {std::string("3001")}, nullptr, &result), 0);
   EXPECT_NE(FarEnd("STATUS 1").find("media=0x8"), std::string::npos) << FarEnd("STATUS 1");
+  // Dialling on the connected call sends the digits as DTMF.
+  EXPECT_EQ(Run("Dial", {std::string("123")}), 0);
+  EXPECT_NE(FarEnd("STATUS 1").find("digits=123"), std::string::npos) << FarEnd("STATUS 1");
   EXPECT_EQ(Run("OnHook"), 0);
 
   std::string text;

@@ -77,10 +77,18 @@ int TapiLineTest::Run(const std::string& method, std::vector<qrvlx::app::Value> 
   return r.error().number;
 }
 
-void TapiLineTest::Answer() {
-  ASSERT_EQ(FarEnd("RING 1 ani=5551234 dnis=2001 name=Bob"), "OK");
-  ASSERT_TRUE(WaitForEvent("IncomingCall"));
+void TapiLineTest::Answer(const std::string& ani) {
+  const std::size_t before = events_.Count("Line1:IncomingCall");
+  ASSERT_EQ(FarEnd("RING 1 ani=" + ani + " dnis=2001 name=Bob"), "OK");
+  ASSERT_TRUE(WaitForEvent("IncomingCall", before + 1));
   ASSERT_EQ(Run("OffHook"), 0);
+}
+
+bool TapiLineTest::StatusHas(const std::string& text) {
+  const std::string status = FarEnd("STATUS 1");
+  if (status.find(text) != std::string::npos) return true;
+  ADD_FAILURE() << "\"" << text << "\" not in " << status;
+  return false;
 }
 
 }  // namespace tapi_test

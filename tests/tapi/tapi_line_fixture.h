@@ -33,8 +33,10 @@ class TapiLineTest : public ::testing::Test {
   // A method's error number (0 on success) and text.
   int Run(const std::string& method, std::vector<qrvlx::app::Value> args = {}, std::string* text = nullptr,
           qrvlx::app::Value* result = nullptr);
-  // A ringing call answered.
-  void Answer();
+  // A ringing call from `ani` answered.
+  void Answer(const std::string& ani = "5551234");
+  // True when the far end's STATUS of the line holds the text (a failure says why).
+  bool StatusHas(const std::string& text);
 
   linectl_test::Environment env_;
   linectl_test::LogCapture log_;
