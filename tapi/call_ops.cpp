@@ -114,7 +114,16 @@ Status Park(LineOwner* control, int line, const char* number, std::string* parke
       if (parkedAt != nullptr) *parkedAt = text;
     }
   }
-  return AwaitState(control, st, LINECALLSTATE_IDLE, kErrPark, "Park failed waiting for LINECALLSTATE_IDLE.\n");
+  const Status parked =
+      AwaitState(control, st, LINECALLSTATE_IDLE, kErrPark, "Park failed waiting for LINECALLSTATE_IDLE.\n");
+  // The parked call went idle while its request was awaited, so the call-state
+  // handler kept it: it is no longer this line's call.
+  if (parked == 0) {
+    const std::int32_t freed = lineDeallocateCall(t.CurrhCall);
+    TapiTrace(control, freed, "TapiPark:lineDeallocateCall(0x%lx)", U(t.CurrhCall));
+    t.CurrhCall = 0;
+  }
+  return parked;
 }
 
 Status Unpark(LineOwner* control, int line, const char* number) {

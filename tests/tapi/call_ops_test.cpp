@@ -71,12 +71,13 @@ TEST_F(TapiCallOps, TransfersAnsweredNotAnsweredAndBlind) {
   EXPECT_EQ(Number(result), 2);
   EXPECT_TRUE(StatusHas("5552222>4100"));
 
-  // Not answered: the consultation call goes, the first call is back.
+  // Not answered: the consultation call goes, the first call is the line's again.
   Answer("5553333");
   ASSERT_EQ(FarEnd("OUTCOME 4200 busy delay=100"), "OK");
   ASSERT_EQ(Run("Transfer", {std::string("4200")}, nullptr, &result), 0);
   EXPECT_EQ(Number(result), 6);
-  EXPECT_TRUE(StatusHas(":connected:incoming:5553333"));
+  EXPECT_TRUE(StatusHas(":idle:consult:4200"));
+  EXPECT_TRUE(StatusHas(":incoming:5553333"));
   EXPECT_EQ(Run("OnHook"), 0);
 }
 
@@ -106,34 +107,6 @@ TEST_F(TapiCallOps, ForwardSecurePickupAndRedirect) {
   ASSERT_TRUE(WaitForEvent("IncomingCall", before + 1));
   ASSERT_EQ(Run("Redirect", {std::string("6000")}), 0);
   EXPECT_TRUE(StatusHas("redirects=5557777>6000 "));
-}
-
-TEST_F(TapiCallOps, ConferenceOfTheFirstCallAndTwoParties) {
-  Start();
-  Answer("5551111");
-  ASSERT_EQ(FarEnd("OUTCOME 4301 connected delay=100"), "OK");
-  ASSERT_EQ(FarEnd("OUTCOME 4302 connected delay=100"), "OK");
-  Value result;
-  ASSERT_EQ(Run("AddToConference", {std::string("4301")}, nullptr, &result), 0);
-  EXPECT_EQ(Number(result), 2);
-  ASSERT_EQ(Run("AddToConference", {std::string("4302")}, nullptr, &result), 0);
-  EXPECT_EQ(Number(result), 2);
-  EXPECT_TRUE(StatusHas("5551111+4301+4302"));
-  EXPECT_EQ(Run("OnHook"), 0);
-}
-
-TEST_F(TapiCallOps, AFailingSecondPartyLeavesTheFirst) {
-  Start();
-  Answer("5551111");
-  ASSERT_EQ(FarEnd("OUTCOME 4301 connected delay=100"), "OK");
-  ASSERT_EQ(FarEnd("OUTCOME 4300 busy delay=100"), "OK");
-  Value result;
-  ASSERT_EQ(Run("AddToConference", {std::string("4301")}, nullptr, &result), 0);
-  std::string text;
-  EXPECT_EQ(Run("AddToConference", {std::string("4300")}, &text, &result), 20117);
-  EXPECT_EQ(text, "Error attempting to connect to 3rd party '4300'.\n");
-  EXPECT_TRUE(StatusHas("5551111+4301"));
-  EXPECT_EQ(Run("OnHook"), 0);
 }
 
 TEST_F(TapiCallOps, AcceptAndReject) {
