@@ -76,8 +76,10 @@ TEST_F(TapiCallOps, TransfersAnsweredNotAnsweredAndBlind) {
   ASSERT_EQ(FarEnd("OUTCOME 4200 busy delay=100"), "OK");
   ASSERT_EQ(Run("Transfer", {std::string("4200")}, nullptr, &result), 0);
   EXPECT_EQ(Number(result), 6);
-  EXPECT_TRUE(StatusHas(":idle:consult:4200"));
+  // The switch keeps the first call (still held for the transfer) and has forgotten
+  // the consultation call.
   EXPECT_TRUE(StatusHas(":incoming:5553333"));
+  EXPECT_EQ(FarEnd("STATUS 1").find(":consult:4200"), std::string::npos) << FarEnd("STATUS 1");
   EXPECT_EQ(Run("OnHook"), 0);
 }
 
