@@ -16,8 +16,10 @@ std::string AsyncSlotName(int line) {
   return name;
 }
 
-void CreateLineAsyncSlot(int line) {
-  ScChan* c = Chan(line);
+void CreateLineAsyncSlot(int line) { CreateAsyncSlotInRecord(line, line); }
+
+void CreateAsyncSlotInRecord(int record, int line) {
+  ScChan* c = Chan(record);
   if (c == nullptr) return;
   const std::string name = AsyncSlotName(line);
   auto slot = platform::CreateMailslot(name, kAsyncMessageSize, 0);
@@ -36,15 +38,19 @@ void CreateLineAsyncSlot(int line) {
   LogPrintf("Quorvl:CreateMailslot(%s) returns Handle = 0x%x\n", name.c_str(), static_cast<unsigned>(line));
 }
 
-void CloseLineAsyncSlot(int line) {
-  if (ScChan* c = Chan(line)) {
+void CloseLineAsyncSlot(int line) { CloseAsyncSlotInRecord(line); }
+
+void CloseAsyncSlotInRecord(int record) {
+  if (ScChan* c = Chan(record)) {
     c->AsyncWatch.Stop();
     (void)c->AsyncSlot.close();
   }
 }
 
-Status ReadAsyncMessage(LineOwner*, int line, void* message) {
-  ScChan* c = Chan(line);
+Status ReadAsyncMessage(LineOwner*, int line, void* message) { return ReadAsyncMessageFrom(line, line, message); }
+
+Status ReadAsyncMessageFrom(int record, int line, void* message) {
+  ScChan* c = Chan(record);
   if (c == nullptr || !c->AsyncSlot.is_open() || message == nullptr) return kErrAsyncRead;
   std::span<std::byte> buffer(static_cast<std::byte*>(message), kAsyncMessageSize);
   auto read = c->AsyncSlot.Read(buffer);

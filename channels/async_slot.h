@@ -20,9 +20,13 @@ std::string AsyncSlotName(int line);  // "\\\\.\\mailslot\\Quorvel\\Async\\Line%
 // "CreateMailslot(%s) failed with %ld\n" (the slot then stays closed).
 void CreateLineAsyncSlot(int line);
 void CloseLineAsyncSlot(int line);
+// The same for a line whose slot lives in another record (the TAPI record).
+void CreateAsyncSlotInRecord(int record, int line);
+void CloseAsyncSlotInRecord(int record);
 
 // Operation 67: 0 a full message was read into `message` (kAsyncMessageSize bytes),
 // 20080 no slot, partial message or read error, 20081 nothing waiting.
 Status ReadAsyncMessage(LineOwner* control, int line, void* message);
+Status ReadAsyncMessageFrom(int record, int line, void* message);
 
 }  // namespace qrvlx

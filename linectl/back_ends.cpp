@@ -5,6 +5,7 @@
 #include "dialogic/dialogic.h"
 #include "linectl/instance.h"
 #include "simulator/simulator.h"
+#include "tapi/tapi.h"
 
 namespace qrvlx {
 
@@ -18,6 +19,7 @@ constexpr void (*kBackEndProviders[])() = {
     &ProvideSoundCardOperations,
     // After the sound card: the simulated line's operations share its "Wave" table.
     &simulator::ProvideSimulatorOperations,
+    &tapi::ProvideTapiOperations,
 };
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "platform/kernel/shared_memory.h"
 #include "platform/window/window.h"
 #include "simulator/simulator.h"
+#include "tapi/tapi.h"
 
 namespace qrvlx {
 
@@ -99,7 +100,7 @@ void StartProcess(platform::HWND window, LineOwner* control) {
 
   int scanned = 0;
   if (allocated && !DialetteConnected() && config::TheDeviceMap().Empty()) scanned = config::DxScanForBoards();
-  ChooseStartupBackEnds(allocated, scanned, nullptr);
+  ChooseStartupBackEnds(allocated, scanned, &tapi::StartTapi);
   simulator::ResetSimulatedLine();
 }
 
@@ -110,6 +111,7 @@ void StopProcess() {
     LogPuts("=========================================================================\n");
   }
   simulator::ShutdownSimulatorLink();
+  tapi::TapiShutdown();
   qrvlx::IpfReleaseAll();
   config::FreeTones();
   audio::WaveShutdown();

@@ -1,0 +1,44 @@
+// A runtime folder for one test: the simulated boards' libraries, and the stub TAPI
+// provider as "TAPI32.DLL" when asked. QRVLX_RUNTIME_DIR points at it while it lives.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/binding/runtime_files.h"
+
+namespace tapi_test {
+
+class RuntimeDir {
+ public:
+  explicit RuntimeDir(bool withStub) {
+    const std::filesystem::path boards = DialAPIRuntimeDirectory();
+    // A new name each time: the loader knows a library by the path it was loaded from.
+    static int made = 0;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qrvlx-tapi-runtime-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    for (const auto& entry : std::filesystem::directory_iterator(boards)) {
+      if (entry.path().filename() == "libtapi32.so") continue;
+      std::filesystem::create_symlink(entry.path(), dir_ / entry.path().filename());
+    }
+    if (withStub) AddStub();
+    setenv("QRVLX_RUNTIME_DIR", dir_.c_str(), 1);
+  }
+  ~RuntimeDir() {
+    unsetenv("QRVLX_RUNTIME_DIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  RuntimeDir(const RuntimeDir&) = delete;
+  RuntimeDir& operator=(const RuntimeDir&) = delete;
+
+  void AddStub() { std::filesystem::create_symlink(QRVLX_STUB_TAPI_PATH, dir_ / "libtapi32.so"); }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+}  // namespace tapi_test
