@@ -17,6 +17,6 @@ add_compile_options(-U__cpp_if_consteval)
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
 set(QRVLX_FUZZ_DIRS
   platform
-  runtimes/dialogic
-  common config channels dialogic audio simulator phrases messaging linectl messaging/hub tools
+  runtimes/dialogic runtimes/tapi
+  common config channels dialogic audio simulator tapi phrases messaging linectl messaging/hub tools
   tests/fuzz)
