@@ -30,7 +30,9 @@ std::string Name(ConstantKind kind, std::uintptr_t value) {
 }
 
 std::string CallStateText(std::uintptr_t p1, std::uintptr_t p2, std::uintptr_t p3) {
-  std::string text = " " + CallStateMaskText(static_cast<std::uint32_t>(p1)) + " ";
+  std::string text = " ";
+  text += CallStateMaskText(static_cast<std::uint32_t>(p1));
+  text += ' ';
   switch (p1) {
     case LINECALLSTATE_DIALTONE: text += "Dial tone mode=" + Name(ConstantKind::kDialToneMode, p2); break;
     case LINECALLSTATE_BUSY: text += "Busy mode=" + Name(ConstantKind::kBusyMode, p2); break;
