@@ -210,10 +210,13 @@ TEST_F(RequestTest, HubActionsAndProperties) {
   EXPECT_EQ(r.error().description, "QuorHub:Request failed. Quorvel control Line=9 not found. Error = 2");
 }
 
-TEST_F(RequestTest, HubPropertiesInDesignMode) {
+// The hub's persisted properties go into the form file, and the file loads back into
+// a hub and a line; a removed hub is gone from the form.
+TEST_F(RequestTest, HubPropertiesInDesignModeAndTheFormFile) {
   Form design(false);
   qrvlx::app::Hub* hub = design.AddHub("Hub");
   ASSERT_NE(hub, nullptr);
+  ASSERT_NE(design.AddLine("Line"), nullptr);
   EXPECT_EQ(hub->Get("Reply").error().number, 394);
   EXPECT_EQ(hub->Set("Request", std::string("x")).error().number, 387);
   ASSERT_TRUE(hub->Set("PhoneLine", std::int16_t{5}));
@@ -223,6 +226,19 @@ TEST_F(RequestTest, HubPropertiesInDesignMode) {
   const auto form = ReadLines(saved.path() / "form");
   EXPECT_NE(std::find(form.begin(), form.end(), "Class=QHUB.QhubCtrl.2"), form.end());
   EXPECT_NE(std::find(form.begin(), form.end(), "PhoneLine=5"), form.end());
+
+  Form loaded(false);
+  ASSERT_TRUE(loaded.Load(saved.path() / "form"));
+  qrvlx::app::Hub* loadedHub = loaded.FindHub("Hub");
+  ASSERT_NE(loadedHub, nullptr);
+  EXPECT_EQ(loaded.Find("Hub"), nullptr);
+  EXPECT_EQ(std::get<std::int16_t>(*loadedHub->Get("PhoneLine")), 5);
+  EXPECT_EQ(std::get<bool>(*loadedHub->Get("LogEventEnable")), true);
+  ASSERT_NE(loaded.Find("Line"), nullptr);
+  EXPECT_EQ(loaded.FindHub("Line"), nullptr);
+  EXPECT_TRUE(loaded.Find("Line")->Get("PhoneLine"));
+  EXPECT_TRUE(loaded.Remove("Hub"));
+  EXPECT_EQ(loaded.FindHub("Hub"), nullptr);
 }
 
 // Writes one raw datagram to a line's slot.
