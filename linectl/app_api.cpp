@@ -1,5 +1,7 @@
 // The application interface over the container and the line control.
+#include <algorithm>
 #include <map>
+#include <string_view>
 
 #include "linectl/app_form.h"
 #include "linectl/qrvlx_ctrl.h"
@@ -28,6 +30,31 @@ Value FromVariant(const platform::Variant& variant) {
     case platform::VT_ARRAY | platform::VT_I4: return *v.ToLongArray();
     default: return std::monostate{};
   }
+}
+
+namespace {
+
+std::vector<FormControlClass>& FormControlClasses() {
+  static std::vector<FormControlClass> classes;
+  return classes;
+}
+
+const FormControlClass* FindFormControlClass(std::string_view progId) {
+  for (const FormControlClass& c : FormControlClasses()) {
+    if (c.progId == progId) return &c;
+  }
+  return nullptr;
+}
+
+void MakeFormControlClassesKnown() {
+  for (const FormControlClass& c : FormControlClasses()) c.makeKnown();
+}
+
+}  // namespace
+
+bool AddFormControlClass(FormControlClass controlClass) {
+  FormControlClasses().push_back(std::move(controlClass));
+  return true;
 }
 
 Error ToError(const platform::DispatchException& e) {
@@ -162,8 +189,11 @@ Line* Form::Find(const std::string& name) {
 }
 
 bool Form::Remove(const std::string& name) {
+  const platform::Control* control = impl_->container->Find(name);
+  const std::string progId = control != nullptr ? control->ProgID() : std::string();
   if (!impl_->container->Remove(name)) return false;
   impl_->lines.erase(name);
+  if (const auto* other = app_detail::FindFormControlClass(progId)) other->unwrap(*impl_, name);
   return true;
 }
 
@@ -182,10 +212,20 @@ Result<void> Form::Save(const std::filesystem::path& path) {
 }
 
 Result<void> Form::Load(const std::filesystem::path& path) {
+  app_detail::MakeFormControlClassesKnown();
+  const std::vector<std::string> placed = impl_->container->Names();
   auto r = impl_->container->LoadForm(path);
   if (!r) return std::unexpected(Error{0, 0, r.error(), 0});
+  // Each control the file added gets the wrapper of its class.
   for (const std::string& name : impl_->container->Names()) {
-    if (Find(name) == nullptr) impl_->Wrap(name, impl_->container->Find(name));
+    if (std::find(placed.begin(), placed.end(), name) != placed.end()) continue;
+    platform::Control* control = impl_->container->Find(name);
+    const std::string progId = control->ProgID();
+    if (progId == kQrvlxProgID) {
+      impl_->Wrap(name, control);
+    } else if (const auto* other = app_detail::FindFormControlClass(progId)) {
+      other->wrap(*impl_, name, control);
+    }
   }
   return {};
 }

@@ -42,3 +42,20 @@ struct Form::Impl {
 };
 
 }  // namespace qrvlx::app
+
+namespace qrvlx::app_detail {
+
+// A class of control besides the line that a form holds (the hub), made known to
+// the form by the library that wraps it: a form file that names the class loads into
+// its wrapper, and removing such a control drops its wrapper.
+struct FormControlClass {
+  std::string progId;
+  std::function<void()> makeKnown;  // registers the class with containers
+  std::function<void(app::Form::Impl& form, const std::string& name, platform::Control* control)> wrap;
+  std::function<void(app::Form::Impl& form, const std::string& name)> unwrap;
+};
+
+// Adds the class for every form of the process (once, as the library starts).
+bool AddFormControlClass(FormControlClass controlClass);
+
+}  // namespace qrvlx::app_detail

@@ -68,7 +68,7 @@ struct LineMailSteps {
                     c.Line(), static_cast<int>(m.type));
         return;
     }
-    SendOutcome out = messaging::SendRecord(
+    SendOutcome out = messaging::SendReplyRecord(
         slot, messaging::Encode(m),
         {.opened =
              [&] {

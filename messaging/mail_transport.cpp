@@ -3,9 +3,12 @@
 
 #include <chrono>
 
+#include "channels/voice_clock.h"
+
 namespace qrvlx::messaging {
 
-SendOutcome SendRecord(std::string_view slot, const MailRecord& record, const SendHooks& hooks) {
+SendOutcome SendRecord(std::string_view slot, const MailRecord& record, const SendHooks& hooks,
+                       std::optional<std::uint32_t> giveUpAfterMs) {
   SendOutcome outcome;
   auto client = platform::MailslotClient::Open(slot);
   if (!client) {
@@ -14,10 +17,12 @@ SendOutcome SendRecord(std::string_view slot, const MailRecord& record, const Se
     return outcome;
   }
   if (hooks.opened) hooks.opened();
+  const long long deadline = giveUpAfterMs ? VoiceNowMs() + *giveUpAfterMs : 0;
   for (;;) {
     auto written = client->Write(std::span<const std::byte>(record));
     if (written) return outcome;
-    if (written.error() != platform::ERROR_SEM_TIMEOUT) {
+    const bool givingUp = written.error() == platform::ERROR_SEM_TIMEOUT && giveUpAfterMs && VoiceNowMs() >= deadline;
+    if (written.error() != platform::ERROR_SEM_TIMEOUT || givingUp) {
       outcome.stage = SendOutcome::Stage::kWriteFailed;
       outcome.error = written.error();
       return outcome;
@@ -25,6 +30,10 @@ SendOutcome SendRecord(std::string_view slot, const MailRecord& record, const Se
     if (hooks.timedOut) hooks.timedOut();
     client->SetWriteTimeout(kWriteRetryMs);
   }
+}
+
+SendOutcome SendReplyRecord(std::string_view slot, const MailRecord& record, const SendHooks& hooks) {
+  return SendRecord(slot, record, hooks, kReplyWaitMs);
 }
 
 std::expected<platform::MailslotServer, platform::DWORD> CreateReplySlot(std::string_view name) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "messaging/mail_message.h"
@@ -30,9 +31,17 @@ struct SendHooks {
 };
 
 // Opens `slot` and writes the record. While the reader's queue is full the write is
-// retried without limit: each time the hook runs, then the write waits up to
-// kWriteRetryMs for room.
-SendOutcome SendRecord(std::string_view slot, const MailRecord& record, const SendHooks& hooks = {});
+// retried: each time the hook runs, then the write waits up to kWriteRetryMs for
+// room. A request is retried without limit (its receiver may only be slow); with
+// `giveUpAfterMs` the write fails with ERROR_SEM_TIMEOUT once that many milliseconds
+// of the line clock (channels/voice_clock.h) have passed.
+SendOutcome SendRecord(std::string_view slot, const MailRecord& record, const SendHooks& hooks = {},
+                       std::optional<std::uint32_t> giveUpAfterMs = std::nullopt);
+
+// Sends a reply: as SendRecord, giving up after kReplyWaitMs, the longest a requester
+// waits for its reply, so that a process keeping the reply slot full cannot hold the
+// replying control for ever.
+SendOutcome SendReplyRecord(std::string_view slot, const MailRecord& record, const SendHooks& hooks = {});
 
 // The synchronous reply slot (1036-byte messages, kReplyWaitMs read time-out).
 std::expected<platform::MailslotServer, platform::DWORD> CreateReplySlot(std::string_view name);

@@ -276,10 +276,12 @@ int main(int argc, char** argv) {
   for (int p = 0; p < kProcesses; ++p) Signal(go[1]);
   Await(ready[0], kProcesses);
   const int broadcastRounds = 20;
-  double broadcast = 0, requests = 0;
+  // Until the last event, and until the sender's calls returned.
+  double broadcast = 0, requests = 0, broadcastSent = 0, requestsSent = 0;
   for (int r = 0; r < broadcastRounds; ++r) {
     start = Clock::now();
     if (!line->Call("QRvlxBroadcast", {std::string("news"), std::string("t")})) return 1;
+    broadcastSent += Seconds(Clock::now() - start);
     Await(done[0], kProcesses);
     broadcast += Seconds(Clock::now() - start);
     start = Clock::now();
@@ -287,13 +289,17 @@ int main(int argc, char** argv) {
       if (!line->Call("QRvlxAsyncRequest", {static_cast<std::int16_t>(target), std::string("news"), std::string("t")}))
         return 1;
     }
+    requestsSent += Seconds(Clock::now() - start);
     Await(done[0], kProcesses);
     requests += Seconds(Clock::now() - start);
   }
-  std::printf("240 held lines in %d processes, %d rounds:\n", kProcesses, broadcastRounds);
-  std::printf("  QRvlxBroadcast          %8.2f ms\n", broadcast / broadcastRounds * 1e3);
-  std::printf("  240 QRvlxAsyncRequest   %8.2f ms   broadcast/requests %.2f (goal <= 0.7)\n",
-              requests / broadcastRounds * 1e3, broadcast / requests);
+  std::printf("240 held lines in %d processes, %d rounds (until the last event; the sender's calls alone):\n",
+              kProcesses, broadcastRounds);
+  std::printf("  QRvlxBroadcast          %8.2f ms %8.2f ms\n", broadcast / broadcastRounds * 1e3,
+              broadcastSent / broadcastRounds * 1e3);
+  std::printf("  240 QRvlxAsyncRequest   %8.2f ms %8.2f ms   broadcast/requests %.2f (goal <= 0.7), sending alone %.2f\n",
+              requests / broadcastRounds * 1e3, requestsSent / broadcastRounds * 1e3, broadcast / requests,
+              broadcastSent / requestsSent);
   for (pid_t pid : children) ::kill(pid, SIGKILL);
   for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
   std::error_code ec;

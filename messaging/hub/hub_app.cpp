@@ -93,19 +93,31 @@ Hubs& FormHubs(Form::Impl& form) {
   return *static_cast<Hubs*>(form.otherControls.get());
 }
 
-}  // namespace
-
-Hub* Form::AddHub(const std::string& name) {
-  RegisterHubControl();
-  platform::Control* control = impl_->container->Create(kHubProgID, name);
-  if (control == nullptr) return nullptr;
+Hub* WrapHub(Form::Impl& form, const std::string& name, platform::Control* control) {
   auto impl = std::make_unique<Hub::Impl>();
   impl->name = name;
   impl->control = control;
   auto hub = std::make_unique<Hub>(std::move(impl));
   Hub* raw = hub.get();
-  FormHubs(*impl_).hubs[name] = std::move(hub);
+  FormHubs(form).hubs[name] = std::move(hub);
   return raw;
+}
+
+// A form file's hubs load as hubs, and a removed hub's wrapper goes with it.
+[[maybe_unused]] const bool kHubFormClass = app_detail::AddFormControlClass({
+    .progId = kHubProgID,
+    .makeKnown = RegisterHubControl,
+    .wrap = [](Form::Impl& form, const std::string& name,
+               platform::Control* control) { (void)WrapHub(form, name, control); },
+    .unwrap = [](Form::Impl& form, const std::string& name) { FormHubs(form).hubs.erase(name); },
+});
+
+}  // namespace
+
+Hub* Form::AddHub(const std::string& name) {
+  RegisterHubControl();
+  platform::Control* control = impl_->container->Create(kHubProgID, name);
+  return control == nullptr ? nullptr : WrapHub(*impl_, name, control);
 }
 
 Hub* Form::FindHub(const std::string& name) {

@@ -87,7 +87,7 @@ struct HubMail {
 
   void Reply(const MailMessage& m, const std::string& slot) {
     const int line = m.targetLine;
-    SendOutcome out = messaging::SendRecord(
+    SendOutcome out = messaging::SendReplyRecord(
         slot, messaging::Encode(m),
         {.opened =
              [&] {

@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/root.h"
+#include "platform/kernel/shared_memory.h"
 #include "platform/kernel/system_calls.h"
 #include "platform/kernel/thread_cache.h"
 
@@ -63,6 +65,17 @@ std::filesystem::path SlotFolder(const std::filesystem::path& root) {
   return dir;
 }
 
+// The largest message a slot takes, published next to its socket file as a size
+// file: a symbolic link whose target is the number, so that one readlink tells a
+// writer. 0 when there is none or it cannot be read.
+std::uint32_t ReadSizeFile(const std::string& file) {
+  char text[16] = {};
+  ssize_t n = ::readlink(file.c_str(), text, sizeof text - 1);
+  if (n <= 0) return 0;
+  unsigned long value = std::strtoul(text, nullptr, 10);
+  return value <= kLargestMessage ? static_cast<std::uint32_t>(value) : 0;
+}
+
 // A slot's object name and files, all named from one look-up of the machine root.
 struct SlotPaths {
   explicit SlotPaths(std::string_view name) {
@@ -76,6 +89,48 @@ struct SlotPaths {
   std::string folder;
   std::string socket_file;
   std::string size_file;
+  // The size file's number as last read, and the count of size changes it was read
+  // under (see SizeChanges).
+  std::uint32_t max_message_size = 0;
+  std::optional<std::uint64_t> max_message_size_seen_at;
+};
+
+// A machine-wide count of the changes of slot sizes, in shared memory: a creator that
+// publishes a new size for a name counts one more once the size file says so. A
+// writer keeps the size it read with the count it saw before reading, and reads the
+// file again only when the count has moved on. A slot made again under the same
+// name with the same size (a reply slot for every request) changes nothing.
+class SizeChanges {
+ public:
+  // The count now; nullopt without the shared block.
+  std::optional<std::uint64_t> Now() {
+    if (!Open()) return std::nullopt;
+    return Counter().load(std::memory_order_acquire);
+  }
+  void CountOne() {
+    if (Open()) Counter().fetch_add(1, std::memory_order_release);
+  }
+
+ private:
+  static constexpr std::string_view kBlockName = "mailslot size changes";
+
+  bool Open() {
+    if (!block_ && !failed_) {
+      auto block = SharedMemory::Create(kBlockName, sizeof(std::uint64_t));
+      if (block) {
+        block_ = std::move(*block);
+      } else {
+        failed_ = true;
+      }
+    }
+    return block_.has_value();
+  }
+  std::atomic_ref<std::uint64_t> Counter() {
+    return std::atomic_ref<std::uint64_t>(*static_cast<std::uint64_t*>(block_->data()));
+  }
+
+  std::optional<SharedMemory> block_;
+  bool failed_ = false;  // not tried again until the root changes
 };
 
 // The paths of the slots this thread named, under the root they were named under.
@@ -86,14 +141,33 @@ struct SlotPaths {
 class KnownSlots {
  public:
   // The paths of `name`, valid until the next call on this thread.
-  static const SlotPaths& Of(std::string_view name, std::optional<SlotPaths>& uncached) {
+  static SlotPaths& Of(std::string_view name, std::optional<SlotPaths>& uncached) {
     KnownSlots* known = ThreadCache<KnownSlots>();
     if (known == nullptr) return uncached.emplace(name);
     return known->Find(name);
   }
   static void Forget() {
-    if (KnownSlots* known = ThreadCache<KnownSlots>()) known->slots_.clear();
+    if (KnownSlots* known = ThreadCache<KnownSlots>()) known->Clear();
     if (PreparedFolder* prepared = ThreadCache<PreparedFolder>()) prepared->dir.clear();
+  }
+  // The largest message the slot takes, as its size file says (0 when unknown): read
+  // from the file only when a slot's size changed since it was read last.
+  static std::uint32_t MaxMessageSize(SlotPaths& paths) {
+    KnownSlots* known = ThreadCache<KnownSlots>();
+    if (known == nullptr) return ReadSizeFile(paths.size_file);
+    const std::optional<std::uint64_t> changes = known->sizes_.Now();
+    if (changes && paths.max_message_size_seen_at == changes) return paths.max_message_size;
+    paths.max_message_size = ReadSizeFile(paths.size_file);
+    paths.max_message_size_seen_at = changes;
+    return paths.max_message_size;
+  }
+  // Tells every writer that a size file of the root changed.
+  static void CountSizeChange() {
+    if (KnownSlots* known = ThreadCache<KnownSlots>()) {
+      known->sizes_.CountOne();
+    } else {
+      SizeChanges().CountOne();
+    }
   }
 
  private:
@@ -104,18 +178,24 @@ class KnownSlots {
     std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
   };
 
-  const SlotPaths& Find(std::string_view name) {
+  SlotPaths& Find(std::string_view name) {
     if (!RootNamedAs(root_)) {
       root_ = RootName();
-      slots_.clear();
+      Clear();
     }
     if (auto it = slots_.find(name); it != slots_.end()) return it->second;
     if (slots_.size() == kMostKept) slots_.clear();
     return slots_.try_emplace(std::string(name), name).first->second;
   }
 
+  void Clear() {
+    slots_.clear();
+    sizes_ = SizeChanges();
+  }
+
   std::filesystem::path root_;
   std::unordered_map<std::string, SlotPaths, NameHash, std::equal_to<>> slots_;
+  SizeChanges sizes_;
 };
 
 // An open descriptor of the slot folder, locked while it lives: a creator that
@@ -137,17 +217,6 @@ class FolderLock {
   int fd_;
 };
 
-// The largest message a slot takes, published next to its socket file as a size
-// file: a symbolic link whose target is the number, so that one readlink tells a
-// writer. 0 when there is none or it cannot be read.
-std::uint32_t ReadSizeFile(const std::string& file) {
-  char text[16] = {};
-  ssize_t n = ::readlink(file.c_str(), text, sizeof text - 1);
-  if (n <= 0) return 0;
-  unsigned long value = std::strtoul(text, nullptr, 10);
-  return value <= kLargestMessage ? static_cast<std::uint32_t>(value) : 0;
-}
-
 // Publishes the size for writers. A size file that already says so is kept: a slot
 // made again under the same name (a reply slot for every request) writes nothing. A
 // new size goes in whole through a renamed temporary link.
@@ -156,7 +225,11 @@ void WriteSizeFile(const std::string& file, std::uint32_t size) {
   const std::string tmp = file + ".tmp" + std::to_string(::getpid());
   (void)::unlink(tmp.c_str());
   if (::symlink(std::to_string(size).c_str(), tmp.c_str()) != 0) return;
-  if (::rename(tmp.c_str(), file.c_str()) != 0) (void)::unlink(tmp.c_str());
+  if (::rename(tmp.c_str(), file.c_str()) != 0) {
+    (void)::unlink(tmp.c_str());
+    return;
+  }
+  KnownSlots::CountSizeChange();
 }
 
 // A socket file's address: its path when that fits the address, else the path
@@ -400,7 +473,7 @@ MailslotClient::~MailslotClient() { (void)close(); }
 std::expected<MailslotClient, DWORD> MailslotClient::Open(std::string_view name) {
   if (name.empty()) return std::unexpected(ERROR_INVALID_PARAMETER);
   std::optional<SlotPaths> uncached;
-  const SlotPaths& paths = KnownSlots::Of(name, uncached);
+  SlotPaths& paths = KnownSlots::Of(name, uncached);
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(Errno(errno));
   const SlotAddress addr(paths);
@@ -411,7 +484,7 @@ std::expected<MailslotClient, DWORD> MailslotClient::Open(std::string_view name)
   }
   MailslotClient client;
   client.fd_ = fd;
-  if (std::uint32_t max = ReadSizeFile(paths.size_file); max > 0) client.max_message_size_ = max;
+  if (std::uint32_t max = KnownSlots::MaxMessageSize(paths); max > 0) client.max_message_size_ = max;
   return client;
 }
 

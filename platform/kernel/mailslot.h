@@ -11,8 +11,10 @@
 // for the slot it drops on the way.
 //
 // The largest message a slot takes is published beside the socket in a size file
-// (a symbolic link to the number) under the machine root, so that a writer refuses a message that is too big
-// instead of losing it; the reader discards anything larger as well.
+// (a symbolic link to the number) under the machine root, so that a writer refuses a
+// message that is too big instead of losing it; the reader discards anything larger
+// as well. A writer keeps the sizes it read and reads a file again only when a
+// machine-wide count of size changes (shared memory) has moved since.
 //
 // Errors are the system's error numbers (last_error.h):
 //   ERROR_FILE_NOT_FOUND       no one owns the name (open or write)

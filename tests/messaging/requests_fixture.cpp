@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <fstream>
 
+#include "messaging/mail_message.h"
+#include "messaging/slot_names.h"
+#include "platform/kernel/mailslot.h"
 #include "platform/kernel/root.h"
 #include "tests/linectl/linectl_fixture.h"
 #include "tests/support/test_main.h"
@@ -155,4 +158,22 @@ QRVLX_CHILD(answering_hub) {
   });
   requests_test::SignalReady(args.at(0));
   return form.Run();
+}
+
+// Owns the asynchronous slot of the line given after the ready pipe (a line no
+// control holds) and fills it without ever reading: every reply sent there finds it
+// full.
+QRVLX_CHILD(full_reply_slot) {
+  const std::string name = qrvlx::messaging::LineAsyncSlotName(std::stoi(args.at(1)));
+  auto slot = platform::MailslotServer::Create(name, qrvlx::messaging::kMailMessageSize, 0);
+  auto filler = platform::MailslotClient::Open(name);
+  if (!slot || !filler) return 2;
+  const qrvlx::messaging::MailRecord record = qrvlx::messaging::Encode({});
+  for (;;) {
+    auto written = filler->Write(std::span<const std::byte>(record));
+    if (!written && written.error() == platform::ERROR_SEM_TIMEOUT) break;
+    if (!written) return 3;
+  }
+  requests_test::SignalReady(args.at(0));
+  for (;;) ::pause();
 }

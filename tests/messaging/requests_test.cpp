@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "channels/voice_clock.h"
 #include "common/log.h"
 #include "messaging/mail_message.h"
 #include "messaging/slot_names.h"
@@ -209,10 +210,13 @@ TEST_F(RequestTest, HubActionsAndProperties) {
   EXPECT_EQ(r.error().description, "QuorHub:Request failed. Quorvel control Line=9 not found. Error = 2");
 }
 
-TEST_F(RequestTest, HubPropertiesInDesignMode) {
+// The hub's persisted properties go into the form file, and the file loads back into
+// a hub and a line; a removed hub is gone from the form.
+TEST_F(RequestTest, HubPropertiesInDesignModeAndTheFormFile) {
   Form design(false);
   qrvlx::app::Hub* hub = design.AddHub("Hub");
   ASSERT_NE(hub, nullptr);
+  ASSERT_NE(design.AddLine("Line"), nullptr);
   EXPECT_EQ(hub->Get("Reply").error().number, 394);
   EXPECT_EQ(hub->Set("Request", std::string("x")).error().number, 387);
   ASSERT_TRUE(hub->Set("PhoneLine", std::int16_t{5}));
@@ -222,6 +226,19 @@ TEST_F(RequestTest, HubPropertiesInDesignMode) {
   const auto form = ReadLines(saved.path() / "form");
   EXPECT_NE(std::find(form.begin(), form.end(), "Class=QHUB.QhubCtrl.2"), form.end());
   EXPECT_NE(std::find(form.begin(), form.end(), "PhoneLine=5"), form.end());
+
+  Form loaded(false);
+  ASSERT_TRUE(loaded.Load(saved.path() / "form"));
+  qrvlx::app::Hub* loadedHub = loaded.FindHub("Hub");
+  ASSERT_NE(loadedHub, nullptr);
+  EXPECT_EQ(loaded.Find("Hub"), nullptr);
+  EXPECT_EQ(std::get<std::int16_t>(*loadedHub->Get("PhoneLine")), 5);
+  EXPECT_EQ(std::get<bool>(*loadedHub->Get("LogEventEnable")), true);
+  ASSERT_NE(loaded.Find("Line"), nullptr);
+  EXPECT_EQ(loaded.FindHub("Line"), nullptr);
+  EXPECT_TRUE(loaded.Find("Line")->Get("PhoneLine"));
+  EXPECT_TRUE(loaded.Remove("Hub"));
+  EXPECT_EQ(loaded.FindHub("Hub"), nullptr);
 }
 
 // Writes one raw datagram to a line's slot.
@@ -297,6 +314,45 @@ TEST_F(RequestTest, StoppedReceiverGetsEveryRequestInOrder) {
     EXPECT_EQ(got[static_cast<std::size_t>(i)], expected);
   }
   ASSERT_TRUE(Await([&] { return events_.Has("Line1:Reply:" + std::to_string(ids.back()) + ":L2:n49"); }));
+}
+
+// The line clock for the full reply slot: every look at it is half a minute later.
+long long HalfMinuteSteps() {
+  static long long now = 0;
+  return now += 30000;
+}
+
+// A process that keeps a reply slot full: the answering line retries its reply (and
+// serves its own slot meanwhile) until a requester could no longer be waiting for
+// it, then reports the failed reply and serves on.
+TEST_F(RequestTest, AReplySlotKeptFullEndsTheReplyWithItsError) {
+  auto partner = Lines({"3"});
+  Child squatter("full_reply_slot", {"7"});
+  ASSERT_TRUE(squatter.ready());
+  qrvlx::app::Line* line = Hold(2);
+  ASSERT_NE(line, nullptr);
+  form_->OnEvent([](qrvlx::app::Line&, const std::string& event, std::vector<Value>& a) {
+    if (event == "QRvlxAsyncRequest") a[4] = std::string("late");
+  });
+  linectl_test::LogCapture log;
+  qrvlx::SetVoiceClock(&HalfMinuteSteps);
+  qrvlx::messaging::MailMessage request;
+  request.type = qrvlx::messaging::kQrvlxAsyncRequest;
+  request.requestId = 1;
+  request.sourceLine = 7;
+  request.targetLine = 2;
+  request.text1 = "question";
+  WriteRaw(2, qrvlx::messaging::Encode(request));
+  const bool reported = Await([&] { return std::get<std::int16_t>(*line->Get("ErrorNumber")) == 20080; });
+  qrvlx::SetVoiceClock(nullptr);
+  ASSERT_TRUE(reported);
+  const auto lines = log.Lines();
+  EXPECT_GE(std::count(lines.begin(), lines.end(), "Quorvl:Timeout writing reply to QHub. 'late\n"), 1);
+  auto raised = line->Call("QRvlxAsyncRequest", {std::int16_t{3}, std::string("x"), std::string("t")});
+  ASSERT_FALSE(raised.has_value());
+  EXPECT_EQ(raised.error().description,
+            "Reply: Quorvel Line=2 could not write reply to QuorHub.\nErr = 121, Bytes = 0/1036\n'late'");
+  EXPECT_EQ(Str(line->Call("QRvlxRequest", {std::int16_t{3}, std::string("next"), std::string("t")})), "L3:next");
 }
 
 // Line numbers a handler gives (0, 9999) only name slots that nobody owns; the

@@ -161,6 +161,39 @@ TEST(Mailslot, ANameMadeAgainTakesItsNewOwnersSize) {
   }
 }
 
+QRVLX_CHILD(sized_owner) {
+  auto slot = MailslotServer::Create("resized elsewhere", static_cast<std::uint32_t>(std::stoul(args.at(0))), 0);
+  if (!slot) return 2;
+  auto parent = MailslotClient::Open("parent of sized");
+  if (!parent || !parent->Write("ready")) return 3;
+  for (;;) pause();
+}
+
+// The same for owners in other processes, while this one's writers keep the sizes
+// they have read.
+TEST(Mailslot, ANameMadeAgainElsewhereTakesItsNewOwnersSize) {
+  auto parent = MailslotServer::Create("parent of sized", 64, platform::MAILSLOT_WAIT_FOREVER);
+  ASSERT_TRUE(parent);
+  const struct {
+    const char* max;
+    std::size_t fits, refused;
+  } owners[] = {{"64", 64, 65}, {"100", 100, 101}, {"100", 100, 101}, {"32", 32, 33}};
+  for (const auto& owner : owners) {
+    SCOPED_TRACE(owner.max);
+    const pid_t child = testing_support::SpawnChild("sized_owner", {owner.max});
+    auto ready = parent->Read();
+    ASSERT_TRUE(ready);
+    for (int writer = 0; writer < 2; ++writer) {
+      auto slot = MailslotClient::Open("resized elsewhere");
+      ASSERT_TRUE(slot);
+      EXPECT_TRUE(slot->Write(std::string(owner.fits, 'x')));
+      EXPECT_EQ(slot->Write(std::string(owner.refused, 'x')).error(), platform::ERROR_BAD_LENGTH);
+    }
+    ::kill(child, SIGKILL);
+    EXPECT_EQ(testing_support::WaitChild(child), 128 + SIGKILL);
+  }
+}
+
 TEST(Mailslot, FullReaderMakesTheWriteTimeOut) {
   auto slot = MailslotServer::Create("full", 1036, 0);
   ASSERT_TRUE(slot);
