@@ -82,8 +82,10 @@ TEST_F(VoiceLine, DialWithCPAHearsBusyAndRingBackTonesWithoutAnOutcome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tone);
-    ASSERT_EQ(FarEnd(std::string("TONE 1 ") + c.tone + " after=1000"), "OK");
+    // Read before the tone is asked for: the tone's start counts from when the far end
+    // takes the command, which a loaded machine delays.
     const long long start = FarEndNowMs();
+    ASSERT_EQ(FarEnd(std::string("TONE 1 ") + c.tone + " after=1000"), "OK");
     Value result;
     ASSERT_EQ(CallMethod("DialWithCPA", {std::string("5551234")}, &result), 0);
     EXPECT_GE(FarEndNowMs() - start, c.minMs);

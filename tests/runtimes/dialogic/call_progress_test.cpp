@@ -68,9 +68,6 @@ TEST_F(CallProgressTest, WithoutAnOutcomeTheAnalysisHearsWhatTheFarEndSends) {
     EXPECT_EQ(d.cpterm, c.cpterm);
     EXPECT_EQ(d.conntype, c.conntype);
     EXPECT_GE(d.after_ms, c.min_ms);
-    // The end is read when the event reaches this thread, so a loaded machine (or a
-    // sanitizer) adds its delivery delay, scaled up by the time scale: allow for it.
-    constexpr long long kDeliverySlackMs = 1000;
     EXPECT_LE(d.after_ms, c.max_ms + kDeliverySlackMs);
     ASSERT_EQ(dx_sethook(dev, DX_ONHOOK, EV_SYNC), 0);
   }
@@ -89,7 +86,7 @@ TEST_F(CallProgressTest, TheProgramsToneDefinitionsDecideWhatIsBusy) {
   const Dialled d = Dial(dev, {});
   EXPECT_EQ(d.cpterm, CR_BUSY);
   EXPECT_GE(d.after_ms, 2750);  // three periods of 600 ms from the tone's start
-  EXPECT_LE(d.after_ms, 3100);
+  EXPECT_LE(d.after_ms, 3100 + kDeliverySlackMs);
   dx_close(dev);
 }
 

@@ -18,6 +18,11 @@
 #include <qrvlx/farend.h>
 #include "srllib.h"
 
+// An event's time is read when it reaches the test's thread, so a loaded machine (or
+// a sanitizer) adds its delivery delay, scaled up by the time scale. Upper bounds on
+// simulated durations allow for it.
+constexpr long long kDeliverySlackMs = 1000;
+
 struct SeenEvent {
   long dev = 0;
   long type = 0;

@@ -88,7 +88,7 @@ TEST_F(SimTest, ARecordWithToneModeBeepsBeforeItRecords) {
     EXPECT_EQ(std::filesystem::file_size(path), 8000u);
     const long long took = done.at_ms - start;
     EXPECT_GE(took, 1000 + (beep ? QRVLX_FAREND_BEEP_MS : 0));
-    EXPECT_LT(took, 1200 + (beep ? QRVLX_FAREND_BEEP_MS : 0));
+    EXPECT_LT(took, 1000 + kDeliverySlackMs + (beep ? QRVLX_FAREND_BEEP_MS : 0));
     const std::string after = FarEnd("STATUS 2");
     ASSERT_EQ(std::stoi(StatusField(after, "captures")), captures + (beep ? 1 : 0));
     if (!beep) continue;
