@@ -14,7 +14,7 @@ namespace qrvlx::tapi {
 
 namespace {
 
-std::string Format(const char* format, va_list args) {
+__attribute__((format(printf, 1, 0))) std::string Format(const char* format, va_list args) {
   char text[512];
   std::vsnprintf(text, sizeof text, format, args);
   return text;
