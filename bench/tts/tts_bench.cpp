@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/ref_counted.h"
 #include "platform/com/com.h"
 #include "platform/kernel/registry.h"
 #include "platform/window/window.h"
@@ -132,7 +133,7 @@ struct Peer {
 // ---- the engine ----
 
 // Takes all audio at once and reports each bookmark as reached.
-class InstantDestination final : public IAudio, public IAudioDest {
+class InstantDestination final : public platform::RefCounted<IAudio, IAudioDest> {
  public:
   std::size_t bytes = 0;
   HRESULT QueryInterface(REFIID iid, void** object) override {
@@ -146,12 +147,6 @@ class InstantDestination final : public IAudio, public IAudioDest {
     }
     AddRef();
     return platform::S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
   }
   HRESULT Flush() override { return platform::S_OK; }
   HRESULT LevelGet(DWORD* level) override {
@@ -196,11 +191,10 @@ class InstantDestination final : public IAudio, public IAudioDest {
 
  private:
   ~InstantDestination() override = default;
-  std::atomic<ULONG> refs_{1};
   ComPtr<IAudioDestNotifySink> sink_;
 };
 
-class StopCounter final : public ITTSNotifySinkA {
+class StopCounter final : public platform::RefCounted<ITTSNotifySinkA> {
  public:
   int stops = 0;
   HRESULT QueryInterface(REFIID iid, void** object) override {
@@ -212,12 +206,6 @@ class StopCounter final : public ITTSNotifySinkA {
     *object = nullptr;
     return platform::E_NOINTERFACE;
   }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT AttribChanged(DWORD) override { return platform::S_OK; }
   HRESULT AudioStart(QWORD) override { return platform::S_OK; }
   HRESULT AudioStop(QWORD) override {
@@ -228,7 +216,6 @@ class StopCounter final : public ITTSNotifySinkA {
 
  private:
   ~StopCounter() override = default;
-  std::atomic<ULONG> refs_{1};
 };
 
 struct EngineRun {

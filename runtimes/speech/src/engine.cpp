@@ -1,5 +1,6 @@
 // The engine: ITTSCentralA, ITTSAttributesA and ITTSDialogsA over the synthesiser,
 // feeding one audio destination from its creating thread; see engine.h.
+#include "platform/com/ref_counted.h"
 #include "runtimes/speech/src/engine.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ constexpr std::array<int, 3> kOutputRates{11025, 8000, 6000};
 // The destination's notifications, from whatever thread it makes them on, become
 // messages to the engine's window. The sink holds only the window's number, so the
 // destination keeping it does not keep the engine alive.
-class DestinationSink final : public IAudioDestNotifySink {
+class DestinationSink final : public platform::RefCounted<IAudioDestNotifySink> {
  public:
   explicit DestinationSink(HWND target) : target_(target) {}
 
@@ -56,12 +57,6 @@ class DestinationSink final : public IAudioDestNotifySink {
     }
     *object = nullptr;
     return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT AudioStop(WORD) override { return S_OK; }
@@ -78,7 +73,6 @@ class DestinationSink final : public IAudioDestNotifySink {
  private:
   ~DestinationSink() override = default;
   const HWND target_;
-  std::atomic<ULONG> refs_{1};
   LiveObject live_;
 };
 
@@ -118,7 +112,7 @@ std::size_t CacheLimitSetting() {
   return kib * 1024;
 }
 
-class Engine final : public ITTSCentralA, public ITTSAttributesA, public ITTSDialogsA {
+class Engine final : public platform::RefCounted<ITTSCentralA, ITTSAttributesA, ITTSDialogsA> {
  public:
   Engine(const Mode& mode, ComPtr<IAudio> audio, ComPtr<IAudioDest> dest, int output_rate)
       : mode_(mode), audio_(std::move(audio)), dest_(std::move(dest)), output_rate_(output_rate) {}
@@ -154,12 +148,6 @@ class Engine final : public ITTSCentralA, public ITTSAttributesA, public ITTSDia
     }
     AddRef();
     return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
   }
 
   // ---- ITTSCentralA ----
@@ -280,7 +268,6 @@ class Engine final : public ITTSCentralA, public ITTSAttributesA, public ITTSDia
   ComPtr<IAudioDest> dest_;
   const int output_rate_;
   HWND window_ = 0;
-  std::atomic<ULONG> refs_{1};
   LiveObject live_;
 
   WORD pitch_ = kPitchDefault;

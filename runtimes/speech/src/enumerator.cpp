@@ -1,4 +1,5 @@
 // ITTSEnumA and ITTSFindA; see enumerator.h.
+#include "platform/com/ref_counted.h"
 #include "runtimes/speech/src/enumerator.h"
 
 #include <atomic>
@@ -41,7 +42,7 @@ ULONG Score(const TTSMODEINFOA& wanted, const TTSMODEULONGS& ranks, const TTSMOD
   return score;
 }
 
-class Enumerator final : public ITTSEnumA, public ITTSFindA {
+class Enumerator final : public platform::RefCounted<ITTSEnumA, ITTSFindA> {
  public:
   explicit Enumerator(std::size_t position = 0) : position_(position) {}
 
@@ -57,12 +58,6 @@ class Enumerator final : public ITTSEnumA, public ITTSFindA {
     }
     AddRef();
     return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT Next(ULONG count, PTTSMODEINFOA modes, ULONG* fetched) override {
@@ -118,7 +113,6 @@ class Enumerator final : public ITTSEnumA, public ITTSFindA {
  private:
   ~Enumerator() override = default;
   std::size_t position_;
-  std::atomic<ULONG> refs_{1};
   LiveObject live_;
 };
 

@@ -1,4 +1,5 @@
 // The multimedia audio destination; see mm_audio_dest.h.
+#include "platform/com/ref_counted.h"
 #include "runtimes/speech/src/mm_audio_dest.h"
 
 #include <atomic>
@@ -112,7 +113,7 @@ class DeviceFace final : public IAudioMultiMediaDevice {
   MMAudioDest& owner_;
 };
 
-class MMAudioDest final : public IUnknown {
+class MMAudioDest final : public platform::RefCounted<IUnknown> {
  public:
   MMAudioDest() : audio_(*this), dest_(*this), device_face_(*this), created_(FileTimeNow()) {}
 
@@ -143,12 +144,6 @@ class MMAudioDest final : public IUnknown {
     }
     AddRef();
     return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
   }
 
   // ---- IAudio ----
@@ -374,7 +369,6 @@ class MMAudioDest final : public IUnknown {
   AudioFace audio_;
   DestFace dest_;
   DeviceFace device_face_;
-  std::atomic<ULONG> refs_{1};
   LiveObject live_;
   const std::uint64_t created_;
 

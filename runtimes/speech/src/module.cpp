@@ -2,6 +2,7 @@
 // multimedia destination, unloading, and registration in the registry stand-in.
 #include <atomic>
 
+#include "platform/com/ref_counted.h"
 #include "platform/com/com.h"
 #include "runtimes/speech/include/speech.h"
 #include "runtimes/speech/src/enumerator.h"
@@ -17,7 +18,7 @@ using platform::S_OK;
 
 using Creator = HRESULT (*)(REFIID iid, void** object);
 
-class ClassFactory final : public platform::IClassFactory {
+class ClassFactory final : public platform::RefCounted<platform::IClassFactory> {
  public:
   explicit ClassFactory(Creator create) : create_(create) {}
 
@@ -30,12 +31,6 @@ class ClassFactory final : public platform::IClassFactory {
     }
     *object = nullptr;
     return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
   }
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
@@ -56,7 +51,6 @@ class ClassFactory final : public platform::IClassFactory {
  private:
   ~ClassFactory() override = default;
   const Creator create_;
-  std::atomic<ULONG> refs_{1};
   LiveObject live_;
 };
 

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <new>
 
+#include "platform/com/ref_counted.h"
 #include "platform/com/com.h"
 #include "tests/platform/com/counter.h"
 
@@ -12,7 +13,7 @@ namespace {
 std::atomic<long> objects{0};
 std::atomic<long> locks{0};
 
-class Counter final : public ICounter {
+class Counter final : public platform::RefCounted<ICounter> {
  public:
   Counter() { ++objects; }
   HRESULT QueryInterface(REFIID iid, void** out) override {
@@ -25,22 +26,15 @@ class Counter final : public ICounter {
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   long Increment() override { return ++value_; }
   long LiveObjects() override { return objects; }
 
  private:
   ~Counter() override { --objects; }
-  std::atomic<ULONG> refs_{1};
   long value_ = 0;
 };
 
-class Factory final : public IClassFactory {
+class Factory final : public platform::RefCounted<IClassFactory> {
  public:
   Factory() { ++objects; }
   HRESULT QueryInterface(REFIID iid, void** out) override {
@@ -52,12 +46,6 @@ class Factory final : public IClassFactory {
     }
     *out = nullptr;
     return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
   }
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
@@ -82,7 +70,6 @@ class Factory final : public IClassFactory {
 
  private:
   ~Factory() override { --objects; }
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

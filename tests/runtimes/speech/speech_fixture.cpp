@@ -30,12 +30,6 @@ HRESULT RecordingDestination::QueryInterface(REFIID iid, void** object) {
   return S_OK;
 }
 
-ULONG RecordingDestination::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT RecordingDestination::Flush() {
   ++flushes;
   return S_OK;
@@ -142,12 +136,6 @@ HRESULT RecordingSinks::QueryInterface(REFIID iid, void** object) {
   }
   AddRef();
   return S_OK;
-}
-
-ULONG RecordingSinks::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
 }
 
 void SpeechTest::SetUp() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/ref_counted.h"
 #include "platform/com/com.h"
 #include "speech.h"
 
@@ -20,7 +21,7 @@ using platform::ComPtr;
 
 // An audio destination that plays instantly: everything given is heard at once, so
 // each bookmark is reported (not flushed) as soon as it is given.
-class RecordingDestination final : public IAudio, public IAudioDest {
+class RecordingDestination final : public platform::RefCounted<IAudio, IAudioDest> {
  public:
   // accepted_rate 0: any 16-bit mono rate.
   explicit RecordingDestination(DWORD accepted_rate = 0) : accepted_rate_(accepted_rate) {}
@@ -38,8 +39,6 @@ class RecordingDestination final : public IAudio, public IAudioDest {
   bool claimed = false;
 
   HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
 
   HRESULT Flush() override;
   HRESULT LevelGet(DWORD* level) override;
@@ -62,12 +61,11 @@ class RecordingDestination final : public IAudio, public IAudioDest {
  private:
   ~RecordingDestination() override = default;
   DWORD accepted_rate_;
-  std::atomic<ULONG> refs_{1};
   ComPtr<IAudioDestNotifySink> sink_;
 };
 
 // What an engine reports, from both of its sinks, in order.
-class RecordingSinks final : public ITTSNotifySinkA, public ITTSBufNotifySink {
+class RecordingSinks final : public platform::RefCounted<ITTSNotifySinkA, ITTSBufNotifySink> {
  public:
   enum Kind { kAudioStart, kAudioStop, kTextStarted, kTextDone, kWord, kBookMark, kAttrib };
   struct Event {
@@ -80,8 +78,6 @@ class RecordingSinks final : public ITTSNotifySinkA, public ITTSBufNotifySink {
   std::vector<DWORD> Values(Kind kind) const;
 
   HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
 
   HRESULT AttribChanged(DWORD attribute) override { return Add(kAttrib, attribute); }
   HRESULT AudioStart(QWORD) override { return Add(kAudioStart, 0); }
@@ -98,7 +94,6 @@ class RecordingSinks final : public ITTSNotifySinkA, public ITTSBufNotifySink {
     events.push_back({kind, value});
     return platform::S_OK;
   }
-  std::atomic<ULONG> refs_{1};
 };
 
 // The library registered and COM up on the test's thread.

@@ -1,6 +1,7 @@
 // The multimedia destination's rules, driven directly as an engine would drive it.
 #include <functional>
 
+#include "platform/com/ref_counted.h"
 #include "tests/runtimes/speech/speech_fixture.h"
 #include "tests/support/scoped_env.h"
 
@@ -8,7 +9,7 @@ namespace speech_test {
 namespace {
 
 // Records what the destination reports.
-class DestSink final : public IAudioDestNotifySink {
+class DestSink final : public platform::RefCounted<IAudioDestNotifySink> {
  public:
   std::vector<std::pair<DWORD, BOOL>> marks;
   HRESULT QueryInterface(REFIID iid, void** object) override {
@@ -20,12 +21,6 @@ class DestSink final : public IAudioDestNotifySink {
     *object = nullptr;
     return platform::E_NOINTERFACE;
   }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT AudioStop(WORD) override { return platform::S_OK; }
   HRESULT AudioStart() override { return platform::S_OK; }
   HRESULT FreeSpace(DWORD, BOOL) override { return platform::S_OK; }
@@ -36,7 +31,6 @@ class DestSink final : public IAudioDestNotifySink {
 
  private:
   ~DestSink() override = default;
-  std::atomic<ULONG> refs_{1};
 };
 
 TEST_F(SpeechTest, WaveDestinationKeepsItsStateRules) {
