@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,12 +30,19 @@ std::string Run(const std::string& command) {
   return out;
 }
 
+int NextSessionNumber() {
+  static std::atomic<int> next{0};
+  return ++next;
+}
+
 }  // namespace
 
 bool TmuxSession::Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
+// A server of its own per session: `kill-server` returns before the old server has
+// gone, and a new session on the same socket could reach the dying one.
 TmuxSession::TmuxSession(const std::string& command, int columns, int rows)
-    : socket_("qrvlx-test-" + std::to_string(::getpid())) {
+    : socket_("qrvlx-test-" + std::to_string(::getpid()) + "-" + std::to_string(NextSessionNumber())) {
   const std::string started = Tmux("-f /dev/null new-session -d -s test -x " + std::to_string(columns) + " -y " +
                                    std::to_string(rows) + " " + Quote(command) + " && echo started");
   ok_ = started.find("started") != std::string::npos;
