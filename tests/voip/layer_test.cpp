@@ -31,7 +31,13 @@ void NoCallback(int, int, long) {}
 
 class VoipLayer : public ::testing::Test {
  protected:
-  void SetUp() override { voip::ip_SetLogPfn(Capture); }
+  void SetUp() override {
+    {
+      std::scoped_lock lock(g_lines_lock);
+      g_lines.clear();
+    }
+    voip::ip_SetLogPfn(Capture);
+  }
   void TearDown() override { voip::ip_SetLogPfn(nullptr); }
 };
 
