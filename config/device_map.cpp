@@ -101,7 +101,10 @@ int HighestVoiceLine(const DeviceMap& map) { return HighestLastLine(map, DEV_VOX
 int HighestLine(const DeviceMap& map) { return HighestLastLine(map, ~0); }
 
 int BoardLineCount(const DeviceMap& map) {
-  return HighestLastLine(map, DEV_ISDN) + HighestLastLine(map, DEV_LSI | DEV_DTI);
+  const int count = HighestLastLine(map, DEV_ISDN) + HighestLastLine(map, DEV_LSI | DEV_DTI);
+  // IPLink lines are board lines too: a map of IPLink lines alone still has them.
+  const int iplink = HighestLastLine(map, DEV_IPLINK);
+  return count > iplink ? count : iplink;
 }
 
 void RecordLineClasses(DeviceMap& map) {

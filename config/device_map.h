@@ -103,7 +103,8 @@ int HighestVoiceLine(const DeviceMap& map);
 int HighestLine(const DeviceMap& map);
 
 // Board line count of a map that was read, not scanned: the highest last line of the
-// ISDN entries plus the highest last line of the analog and T1/E1 entries.
+// ISDN entries plus the highest last line of the analog and T1/E1 entries, and at
+// least the highest last line of the IPLink entries.
 int BoardLineCount(const DeviceMap& map);
 
 // Works out the per-class first line, last line and count from the entries and stores

@@ -12,7 +12,7 @@
 #include "dialogic/device_params.h"
 #include "dialogic/dx_error.h"
 #include "dialogic/dx_runtime.h"
-#include "dialogic/iplink_layer.h"
+#include "dialogic/iplink_calls.h"
 #include "platform/kernel/last_error.h"
 
 namespace dialogic {
@@ -68,16 +68,6 @@ long LoadField(const std::uint8_t* field, std::int32_t size) {
   std::memcpy(&v, field, sizeof v);
   return v;
 }
-
-// The VoIP layer's parameter and call switches; a layer that is not installed, or
-// that lacks the call, fails with "not supported".
-int IpEnableCalls(int device) {
-  int error = 0;
-  const IpLinkLayer& ip = TheIpLinkLayer();
-  if (ip.EnableCalls == nullptr) return static_cast<int>(platform::ERROR_CALL_NOT_IMPLEMENTED);
-  return ip.EnableCalls(device, &error) != 0 ? (error != 0 ? error : -1) : 0;
-}
-int IpUnavailable() { return static_cast<int>(platform::ERROR_CALL_NOT_IMPLEMENTED); }
 
 Status SetT1E1Boards(LineOwner* control, std::int32_t number, long value) {
   int boards = 0;
@@ -196,10 +186,15 @@ Status SetNumericParameter(LineOwner* control, int line, long id, long value) {
             return static_cast<Status>(qrvlx::ReportError(control, kErrSetParameter, "PDI ip_EnableCalls(%d) failed with error %d", device, error));
           return 0;
         }
-        return static_cast<Status>(qrvlx::ReportError(control, kErrSetParameter, "PDI ip_DisbleCalls(%d) failed with error %d", device, IpUnavailable()));
+        if (const int error = IpDisableCalls(device); error != 0)
+          return static_cast<Status>(qrvlx::ReportError(control, kErrSetParameter, "PDI ip_DisbleCalls(%d) failed with error %d", device, error));
+        return 0;
       }
-      return static_cast<Status>(qrvlx::ReportError(control, kErrSetParameter, "PDI ip_SetParameter(%d, %d, %ld, %d) failed with error %d", device,
-                    e.Number, value, 4, IpUnavailable()));
+      const auto cell = static_cast<std::int32_t>(value);
+      if (const int error = IpSetParameter(device, e.Number, &cell, 4); error != 0)
+        return static_cast<Status>(qrvlx::ReportError(control, kErrSetParameter, "PDI ip_SetParameter(%d, %d, %ld, %d) failed with error %d", device,
+                      e.Number, value, 4, error));
+      return 0;
     }
     default:
       return static_cast<Status>(qrvlx::ReportError(control, kErrSetParameter, "Error on SetNumericParameter(%ld), unknown ParameterType = %d.\n", id,
@@ -255,9 +250,14 @@ Status GetNumericParameter(LineOwner* control, int line, long id, long* value) {
     case kParmIPLinkText:
       return static_cast<Status>(qrvlx::ReportError(control, kErrSetParameter,
                     "Error in GetNumericParameter(). ParmID = %ld is a string parameter. Use GetStringParameter().", id));
-    case kParmIPLinkNumber:
-      return static_cast<Status>(qrvlx::ReportError(control, kErrGetParameter, "PDI ip_GetParameter(%d, %d, %d, %d) failed with error %d",
-                    ch.hIPLinkDevice, e.Number, 0, 4, IpUnavailable()));
+    case kParmIPLinkNumber: {
+      std::int32_t cell = 0;
+      if (const int error = IpGetParameter(ch.hIPLinkDevice, e.Number, &cell, 4); error != 0)
+        return static_cast<Status>(qrvlx::ReportError(control, kErrGetParameter, "PDI ip_GetParameter(%d, %d, %d, %d) failed with error %d",
+                      ch.hIPLinkDevice, e.Number, 0, 4, error));
+      out = cell;
+      return 0;
+    }
     default:
       return static_cast<Status>(qrvlx::ReportError(control, kErrGetParameter, "Error on GetNumericParameter(%ld), unknown ParameterType = %d.\n", id,
                     e.Kind));

@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "dialogic/device_param_table.h"
 #include "dialogic/device_params.h"
+#include "dialogic/iplink_calls.h"
 #include "platform/kernel/last_error.h"
 
 namespace dialogic {
@@ -19,8 +20,6 @@ using qrvlx::LineOwner;
 using qrvlx::Status;
 
 namespace {
-
-constexpr int kIpUnavailable = static_cast<int>(platform::ERROR_CALL_NOT_IMPLEMENTED);
 
 int TelephonyTypeOf(int line) {
   const qrvlx::ScChan* ch = qrvlx::Chan(line);
@@ -47,11 +46,15 @@ Status SetIsdnText(LineOwner* control, int line, long id, const ParameterEntry& 
 }
 
 Status SetIpText(LineOwner* control, int line, long id, const ParameterEntry& e, const char* text) {
-  if (e.Kind == kParmIPLinkText)
-    return static_cast<Status>(qrvlx::ReportError(control, kErrSetParameter,
-                                                  "PDI ip_SetParameter(%d, %d, %s, %zu) failed with error %d",
-                                                  qrvlx::Chan(line)->hIPLinkDevice, e.Number, text, std::strlen(text),
-                                                  kIpUnavailable));
+  if (e.Kind == kParmIPLinkText) {
+    const int device = qrvlx::Chan(line)->hIPLinkDevice;
+    const std::size_t length = std::strlen(text);
+    if (const int error = IpSetParameter(device, e.Number, text, length + 1); error != 0)
+      return static_cast<Status>(qrvlx::ReportError(control, kErrSetParameter,
+                                                    "PDI ip_SetParameter(%d, %d, %s, %zu) failed with error %d", device,
+                                                    e.Number, text, length, error));
+    return 0;
+  }
   if (e.Kind == kParmIPLinkNumber)
     return static_cast<Status>(qrvlx::ReportError(
         control, kErrSetParameter,
@@ -87,10 +90,16 @@ Status GetStringParameter(LineOwner* control, int line, long id, std::string* te
       return 0;
     }
     case qrvlx::kTelephonyIPLink:
-      if (e.Kind == kParmIPLinkText)
-        return static_cast<Status>(qrvlx::ReportError(control, kErrGetParameter,
-                                                      "PDI ip_GetParameter(%d, %d, ...) failed with error %d",
-                                                      qrvlx::Chan(line)->hIPLinkDevice, e.Number, kIpUnavailable));
+      if (e.Kind == kParmIPLinkText) {
+        const int device = qrvlx::Chan(line)->hIPLinkDevice;
+        char buffer[256] = {};
+        if (const int error = IpGetParameter(device, e.Number, buffer, 255); error != 0)
+          return static_cast<Status>(qrvlx::ReportError(control, kErrGetParameter,
+                                                        "PDI ip_GetParameter(%d, %d, ...) failed with error %d", device,
+                                                        e.Number, error));
+        if (text != nullptr) *text = buffer;
+        return 0;
+      }
       if (e.Kind == kParmIPLinkNumber)
         return static_cast<Status>(qrvlx::ReportError(
             control, kErrGetParameter,

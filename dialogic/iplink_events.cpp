@@ -8,7 +8,7 @@
 #include "channels/scchan.h"
 #include "channels/term_event.h"
 #include "common/log.h"
-#include "dialogic/caller_id.h"
+#include "dialogic/iplink_calls.h"
 #include "dialogic/iplink_layer.h"
 
 namespace dialogic {
@@ -16,6 +16,20 @@ namespace dialogic {
 namespace {
 
 IpLinkLayer g_layer;
+
+// The offered call's information: caller id, called id, display.
+constexpr int kCallerIdParam = 1024;
+constexpr int kCalledIdParam = 1026;
+constexpr int kDisplayParam = 1033;
+constexpr std::size_t kCallInfoSize = 128;
+// User input and non-standard command texts reach the line with up to 255 characters.
+constexpr std::size_t kH245TextSize = 255;
+
+std::string CallInfoText(int device, int id, const char* missing) {
+  char text[kCallInfoSize + 1] = {};
+  if (IpGetParameter(device, id, text, kCallInfoSize) != 0 || text[0] == '\0') return missing;
+  return text;
+}
 
 int LineOfIpDevice(int device) {
   for (int line = 1; line <= qrvlx::MaxScChannels; ++line) {
@@ -46,16 +60,15 @@ void IPLinkEventHandler(int device, int event, long reason) {
     LogPrintf("@D IPLink Event PhoneLine=%d Device=0x%x EventID=0x%x Data=0x%x\n", line,
               static_cast<unsigned>(device), static_cast<unsigned>(event), static_cast<unsigned>(reason));
   switch (event) {
-    case 1:
+    case 1: {
       ch.bCallOffered.Store(1);
       ch.HookState.Store(0);
-      // The call information items come with the VoIP layer; until then the caller is
-      // reported without identity.
-      {
-        const CallerIdentity id = NoCallerIdentity();
-        qrvlx::PostIncomingCall(line, id.Ani.c_str(), id.Dnis.c_str(), id.CallerName.c_str());
-      }
+      const std::string ani = CallInfoText(device, kCallerIdParam, "CallerID not available");
+      const std::string dnis = CallInfoText(device, kCalledIdParam, "Not available");
+      const std::string name = CallInfoText(device, kDisplayParam, "Not available");
+      qrvlx::PostIncomingCall(line, ani.c_str(), dnis.c_str(), name.c_str());
       break;
+    }
     case 2:
       ch.HangupErrorPending.Store(1);
       ch.HangupDetected.Store(1);
@@ -65,10 +78,14 @@ void IPLinkEventHandler(int device, int event, long reason) {
       ch.HookState.Store(0);
       break;
     case 4:
-    case 8:
-      // User input and non-standard commands carry a text that the VoIP layer hands
-      // over with its own call; the event number alone changes nothing here.
+    case 8: {
+      char text[kH245TextSize + 1] = {};
+      const int error = event == 4 ? IpGetUserData(device, text, kH245TextSize) : IpGetUserCommand(device, text, kH245TextSize);
+      if (error != 0) text[0] = '\0';
+      qrvlx::PostTextEvent(line, event == 4 ? qrvlx::kEventUserInputIndication : qrvlx::kEventNonStandardCommand, event,
+                           text);
       break;
+    }
     case 32:
       ch.bCallOffered.Store(0);
       ch.HookState.Store(1);

@@ -7,6 +7,7 @@
 #include "dialogic/digits.h"
 #include "dialogic/dx_error.h"
 #include "dialogic/dx_runtime.h"
+#include "dialogic/iplink_line_ops.h"
 #include "dialogic/isdn.h"
 #include "dialogic/play_record.h"
 #include "dialogic/sc_route.h"
@@ -98,6 +99,10 @@ void ProvideDialogicOperations() {
   qrvlx::DxApi iplink{};
   iplink.Name = qrvlx::kIPLinkApiName;
   Fill(iplink);
+  iplink.DialWithCPA = IPLinkDialWithCPA;
+  iplink.SetHookState = IPLinkSetHookState;
+  iplink.RejectCall = IPLinkRejectCall;
+  iplink.Restart = IPLinkRestart;
   qrvlx::ProvideOperations(iplink);
 
   ProvideScBusPrimitives();

@@ -10,6 +10,7 @@
 #include "dialogic/dx_error.h"
 #include "dialogic/dx_runtime.h"
 #include "dialogic/sc_route.h"
+#include "dialogic/iplink_calls.h"
 
 namespace dialogic {
 
@@ -129,8 +130,14 @@ long TrunkListen(LineOwner*, int line, long slot, bool listen) {
       ScopedDevice d(names.Interface, true);
       return d.ok() ? ListenOf(dt_listen, dt_unlisten, d.handle(), slot, listen) : -1;
     }
+    case config::DEV_IPLINK: {
+      // An IPLink channel listens through the VoIP layer on its open device.
+      const qrvlx::ScChan* ch = qrvlx::Chan(line);
+      if (ch == nullptr || ch->hIPLinkDevice == 0) return -1;
+      const int error = listen ? IpListen(ch->hIPLinkDevice, slot) : IpUnlisten(ch->hIPLinkDevice);
+      return error == 0 ? 0 : -1;
+    }
     default:
-      // An IPLink channel listens through the VoIP layer, which offers no listen yet.
       return -1;
   }
 }

@@ -39,7 +39,7 @@ struct CtrlMembers {
   static void AddScBus(CQrvlxCtrl& c);            // ctrl_sc_bus_methods.cpp
   static void AddRequests(CQrvlxCtrl& c);         // ctrl_request_methods.cpp
   static long PoolResult(const CQrvlxCtrl& c, Status status);
-  static void AddNotBuilt(CQrvlxCtrl& c);         // ctrl_not_built_methods.cpp
+  static void AddIpMethods(CQrvlxCtrl& c);        // ctrl_ip_methods.cpp
 
   // Gives back the wave device the control reserved, with the sound card.
   static void ReleaseReservedWaveDevice(CQrvlxCtrl& c);  // ctrl_system_methods.cpp

@@ -15,7 +15,7 @@ void CQrvlxCtrl::AddMethods() {
   CtrlMembers::AddBitsAndEvents(*this);
   CtrlMembers::AddScBus(*this);
   CtrlMembers::AddRequests(*this);
-  CtrlMembers::AddNotBuilt(*this);
+  CtrlMembers::AddIpMethods(*this);
 }
 
 }  // namespace qrvlx

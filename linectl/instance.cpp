@@ -29,6 +29,7 @@
 #include "linectl/back_ends.h"
 #include "linectl/qrvlx_ctrl.h"
 #include "linectl/voice_actions.h"
+#include "linectl/voip_layer.h"
 #include "phrases/prompt_files.h"
 #include "platform/kernel/shared_memory.h"
 #include "platform/window/window.h"
@@ -67,6 +68,7 @@ void StartProcess(platform::HWND window, LineOwner* control) {
 
   ProvideBackEnds();
   const bool allocated = DialAlloc();
+  InstallVoipLayer(Verbose() || g_Control.LogForce != 0);
 
   OtherSettingsHooks hooks;
   hooks.read_tones = &config::ReadTones;

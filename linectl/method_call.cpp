@@ -60,11 +60,4 @@ void MethodCall::RefuseAsync(CQrvlxCtrl& control, const char* name) {
   control.RaiseIfPending();
 }
 
-void MethodCall::NotBuilt(CQrvlxCtrl& control, const char* name) {
-  MethodCall call(control, name);
-  call.Begin();
-  ReportError(&control, kErrNotAssigned, "%s", kNotSupportedText);
-  control.EndMethod();
-}
-
 }  // namespace qrvlx

@@ -36,9 +36,6 @@ class MethodCall {
   static long Thin(CQrvlxCtrl& control, const char* name, const std::function<long()>& operation);
   // Reports 20128 and raises it when the control is in asynchronous mode.
   static void RefuseAsync(CQrvlxCtrl& control, const char* name);
-  // Reports 20074 with the not-supported text and raises it: the answer of every
-  // member whose work is not built yet, after its first log line and opening check.
-  static void NotBuilt(CQrvlxCtrl& control, const char* name);
 
  private:
   CQrvlxCtrl& control_;

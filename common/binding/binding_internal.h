@@ -16,7 +16,9 @@ namespace dialapi {
 
 enum class Family { kDti, kVoice, kFax, kSrl, kPri, kDm3, kGc, kCount };
 
-enum class Group { kDevice, kPlain, kQuiet, kIsdnCall, kIsdnLine, kGlobalCall, kSilent };
+// kDm3Bool: a DM3 call that answers 1 or 0; traced as "plain", its result written
+// "=%d[True]" or "=%d[False]", and 0 is its failure.
+enum class Group { kDevice, kPlain, kQuiet, kIsdnCall, kIsdnLine, kGlobalCall, kSilent, kDm3Bool };
 
 // The address of a runtime function; null when its library or the function is missing.
 // `library` tells which of the two.
@@ -111,6 +113,22 @@ bool Failed(R r) {
   else return static_cast<long long>(r) < 0;
 }
 
+template <typename R>
+bool Failed(Group group, R r) {
+  if constexpr (!std::is_pointer_v<R>) {
+    if (group == Group::kDm3Bool) return r == 0;
+  }
+  return Failed(r);
+}
+
+template <typename R>
+std::string ResultText(Group group, R r) {
+  if constexpr (!std::is_pointer_v<R>) {
+    if (group == Group::kDm3Bool) return ResultText(r) + (r != 0 ? "[True]" : "[False]");
+  }
+  return ResultText(r);
+}
+
 template <typename Fn, typename Text_, typename Dump_, typename Call_>
 auto Invoke(Family family, const char* name, Group group, long dev,
             std::invoke_result_t<Call_, Fn> fail, Text_ text, Dump_ dump, Call_ call)
@@ -131,14 +149,14 @@ auto Invoke(Family family, const char* name, Group group, long dev,
   auto result = call(reinterpret_cast<Fn>(r.fn));
   int saved = SaveLastError();
   flags = Flags();
-  bool failed = Failed(result);
+  bool failed = Failed(group, result);
   bool write = false;
   switch (group) {
     case Group::kSilent: break;
     case Group::kQuiet: write = traced && (flags & kDialTraceQuiet) && ((flags & kDialTraceResults) || failed); break;
     default: write = (flags & kDialTraceResults) || failed; break;
   }
-  if (write) LogResult(group, call_text, ResultText(result), failed, dev);
+  if (write) LogResult(group, call_text, ResultText(group, result), failed, dev);
   if ((flags & kDialTraceDumps) && group != Group::kSilent && group != Group::kQuiet) dump();
   RestoreLastError(saved);
   return result;

@@ -18,6 +18,7 @@
 #include "faxlib.h"
 #include "gclib.h"
 #include "isdnlib.h"
+#include "mntlib.h"
 #include "srllib.h"
 
 // Bits of the trace byte.

@@ -50,7 +50,12 @@ constexpr const char* kPriNames[] = {
     "cc_DropCall", "cc_ReleaseCall", "cc_Restart", "cc_GetANI", "cc_GetDNIS", "cc_GetParm",
     "cc_SetParm", "cc_StartTrace", "cc_StopTrace", "cc_GetCRN", "cc_CRN2LineDev",
     "cc_CauseValue", "cc_ResultMsg", "cc_ResultValue"};
-constexpr const char* kDm3Names[] = {"mntEnumMpathDevice", "mntSendMessage", "mntTransGen"};
+constexpr const char* kDm3Names[] = {
+    "mntEnumMpathDevice", "mntOpenMpath", "mntCloseMpath", "mntGetMpathAddr", "mntSetExitNotify",
+    "mntSendMessage", "mntAllocateMMB", "mntClearMMB", "mntFreeMMB", "mntTransGen", "qMsgVarFieldPut",
+    "qMsgVarFieldGet", "mntCompFind", "mntCompUse", "mntCompUnuse", "mntClusterAllocate", "mntClusterFree",
+    "mntClusterCompByAttr", "mntClusterSlotInfo", "mntClusterTSAssign", "mntClusterTSUnassign",
+    "mntClusterActivate", "mntClusterDeactivate", "mntGetLastError", "mntErrorText"};
 constexpr const char* kGcNames[] = {"gc_GetNetworkH", "gc_ErrorValue", "gc_ResultMsg"};
 
 struct FamilyInfo {

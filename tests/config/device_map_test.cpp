@@ -126,6 +126,17 @@ TEST(DeviceMapLookups, NamesTypesAndLaws) {
   EXPECT_EQ(BoardLineCount(map), 55 + 32);
 }
 
+TEST(DeviceMapLookups, IpLinkLinesCountAsBoardLines) {
+  DeviceMap iplink_only;
+  EXPECT_TRUE(iplink_only.Add(Entry(DEV_IPLINK, 1, 30, "IPLink", 1)));
+  EXPECT_EQ(BoardLineCount(iplink_only), 30);
+  DeviceMap analog_then_iplink;
+  EXPECT_TRUE(analog_then_iplink.Add(Entry(DEV_VOX, 1, 4, "dxxxB1", 1)));
+  EXPECT_TRUE(analog_then_iplink.Add(Entry(DEV_LSI, 1, 4, "dxxxB1", 1)));
+  EXPECT_TRUE(analog_then_iplink.Add(Entry(DEV_IPLINK, 5, 34, "IPLink", 5)));
+  EXPECT_EQ(BoardLineCount(analog_then_iplink), 34);
+}
+
 TEST(DeviceMapLookups, LineClassesAndCapacity) {
   DeviceMap map = SampleMap();
   EXPECT_EQ(map.Classes.AnalogDti.First, 1);

@@ -35,7 +35,7 @@ class LineControlMembers : public ::testing::Test {
   platform::Control* line_ = nullptr;
 };
 
-TEST_F(LineControlMembers, NotBuiltMethodsAnswerNotSupported) {
+TEST_F(LineControlMembers, IpMethodsOnABoardLineAnswerNotSupported) {
   struct Case {
     platform::DISPID id;
     const char* name;
