@@ -84,7 +84,7 @@ class CAOut final : public platform::IUnknown {
 
   WORD state() const { return state_; }
   const char* device_name() const { return device_name_; }
-  int channel_device() const { return channel_device_; }
+  int channel_device() const { return channel_device_.load(); }
   WORD data_format() const { return data_format_; }
   unsigned long rate_code() const { return rate_code_; }
 
@@ -123,7 +123,7 @@ class CAOut final : public platform::IUnknown {
   int board_ = 1;
   int channel_ = 1;
   char device_name_[32] = {};
-  int channel_device_ = 0;
+  std::atomic<int> channel_device_{0};  // read by the playing thread
   bool timer_running_ = false;
   WORD wait_ms_ = 500;
   WORD sleep_ms_ = 200;

@@ -152,6 +152,7 @@ bool CLogFile::Open(const char* file, const char* second_file, bool append, std:
 }
 
 bool CLogFile::Close() {
+  std::lock_guard lock(write_lock_);
   if (!open_) return true;
   open_ = false;
   bool ok = true;
@@ -202,7 +203,7 @@ void CLogFile::FreeAll() {
 
 void CLogFile::SetTag(const char* tag) { tag_ = std::string(tag).substr(0, 31); }
 
-int CLogFile::SetLevel(int level) { return std::exchange(level_, level); }
+int CLogFile::SetLevel(int level) { return level_.exchange(level); }
 
 CLogFile* CLogFile::OfCallingThread() {
   const std::uint32_t me = ThisThread();
@@ -247,7 +248,8 @@ void CLogFile::WriteTrace(const char* format, ...) {
 void CLogFile::WriteV(int level, const char* format, va_list args) {
   // The level is tested first: traces through an object that failed to open are
   // simply not wanted, while its error lines report that it cannot write.
-  if (level_ < level) return;
+  if (level_.load() < level) return;
+  std::lock_guard lock(write_lock_);
   if (!open_) {
     Error("CLogFile::Open() needs to be called before calling any other CLogFile::functions.");
     return;

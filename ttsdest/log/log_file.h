@@ -15,7 +15,9 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -44,7 +46,7 @@ class CLogFile {
 
   void SetTag(const char* tag);
   int SetLevel(int level);
-  int Level() const { return level_; }
+  int Level() const { return level_.load(); }
   const std::string& FileName() const { return file_name_; }
 
   void WriteError(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -79,7 +81,10 @@ class CLogFile {
   std::string tag_;
   bool append_ = true;
   bool buffered_ = false;
-  int level_ = 0;
+  std::atomic<int> level_{0};
+  // An object is meant for its thread, but the runtime's traces and the callbacks of
+  // several playing threads may reach one object: a line is assembled under this lock.
+  std::recursive_mutex write_lock_;
   std::string main_mutex_name_, file_mutex_name_;
   std::string file_name_, second_file_name_;
   std::uint32_t maximum_size_ = 0;

@@ -44,8 +44,9 @@
  *   WINK <line> [after=ms]
  *   STATUS <line>  -> OK hook=on|off state=idle|ringing|connected|hungup tx=ABCD rx=ABCD
  *                     dialled=<digits> captures=<count> heard=<slot>|none
- *                     from=<device transmitting on that slot>|none dir=<capture folder>
+ *                     from=<device transmitting on that slot>|none
  *                     audio=<ms when the line's latest play first reached it>|none
+ *                     dir=<capture folder>
  *   PARM <device> <n> -> OK <value>          a parameter of a board (dxxxB1, dtiB1) or
  *                     channel (dxxxB1C1, dtiB1T1) as the runtime holds it; n decimal or
  *                     0x hexadecimal; voice and board values are 16 bits, T1/E1 32 bits;
