@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "platform/kernel/registry.h"
 #include "platform/kernel/root.h"
@@ -482,8 +483,45 @@ int RefusedTransferSize(const std::vector<std::string>&) {
   return flushed ? 0 : 8;
 }
 
-const bool registered = testing_support::RegisterChild("mulaw_board", MuLawBoard) &&
+// Returns 0 when the destination's lines reach the line control's log file,
+// qrvlx.log in LogDir, with the object's tag (the settings are read as the library
+// loads, hence a process of its own).
+int LogsIntoTheLineControlsFile(const std::vector<std::string>&) {
+  const auto folder = platform::MachineRoot() / "destination-logs";
+  std::filesystem::create_directories(folder);
+  const auto ini = platform::WindowsDirectory() / "qrvlx.ini";
+  std::ofstream(ini) << "[Control]\nLogDir=" << folder.string() << "\nLogBuffer=NO\n";
+  std::filesystem::remove(platform::WindowsDirectory() / "dialogic.ini");
+  int result = 0;
+  if (FarEnd("RESET") != "OK" || platform::CoInitialize(nullptr) != S_OK ||
+      platform::RegisterServerLibrary(TTSDEST_LIBRARY_PATH) != S_OK) {
+    result = 1;
+  } else {
+    ComPtr<IAudio> audio;
+    if (platform::CoCreateInstance(ttsdest::CLSID_KorrinAudioDest, nullptr, platform::CLSCTX_INPROC_SERVER, IID_IAudio,
+                                   audio.PutVoid()) != S_OK ||
+        audio->Stop() != AUDERR_NEEDWAVEFORMAT) {
+      result = 2;
+    } else {
+      std::ifstream in(folder / "qrvlx.log", std::ios::binary);
+      const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      const auto at = text.find("ERROR - Exit CAIAudio Stop, need a wave format first.\r\n");
+      if (at == std::string::npos) result = 3;
+      else if (text.rfind(" TTSDEST Main ", at) == std::string::npos) result = 4;
+    }
+  }
+  std::filesystem::remove(ini);
+  return result;
+}
+
+const bool registered = testing_support::RegisterChild("logs_into_line_file", LogsIntoTheLineControlsFile) &&
+                        testing_support::RegisterChild("mulaw_board", MuLawBoard) &&
                         testing_support::RegisterChild("refused_transfer", RefusedTransferSize);
+
+TEST(DestinationLog, LinesGoToTheLineControlsFile) {
+  ASSERT_TRUE(registered);
+  EXPECT_EQ(testing_support::WaitChild(testing_support::SpawnChild("logs_into_line_file")), 0);
+}
 
 TEST(RefusedTransferSize, ThePlayStillEndsAndItsBookmarksAreFlushed) {
   ASSERT_TRUE(registered);
