@@ -18,5 +18,5 @@ include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
 set(QRVLX_FUZZ_DIRS
   platform
   runtimes/dialogic runtimes/tapi
-  common config channels dialogic audio simulator tapi phrases messaging linectl messaging/hub tools
+  common config channels voip dialogic audio simulator tapi phrases messaging linectl messaging/hub tools
   tests/fuzz)
