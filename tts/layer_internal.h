@@ -15,10 +15,10 @@ namespace tts {
 
 using platform::ComPtr;
 
-// Class id of the system's audio destination on a Dialogic voice channel (libttsdest.so).
-// {8E1C4D20-5A3B-4F61-B7C2-3D9A0E6F1B42}
+// Class id of the system's audio destination on a Dialogic voice channel, the one
+// class of libttsdest.so: {8E4C2D1A-5B7F-4C3E-9A61-2F0D7B3C9E58}.
 inline constexpr platform::GUID CLSID_DialogicAudioDest{
-    0x8E1C4D20, 0x5A3B, 0x4F61, {0xB7, 0xC2, 0x3D, 0x9A, 0x0E, 0x6F, 0x1B, 0x42}};
+    0x8E4C2D1A, 0x5B7F, 0x4C3E, {0x9A, 0x61, 0x2F, 0x0D, 0x7B, 0x3C, 0x9E, 0x58}};
 
 // One open engine.
 struct HandleRecord {
