@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <link.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -30,8 +31,9 @@ constexpr const char* kHelpFile = "Verbsapi.hlp";
 constexpr int kHelpBase = 21500;
 constexpr int kPopupHelpBase = 21600;
 
-int g_instances = 0;  // instances started in this process (their thread's container)
-int g_objects = 0;    // objects made, for the debug output's numbers
+// Forms on several threads may start and stop controls at once.
+std::atomic<int> g_instances{0};  // instances started in this process
+std::atomic<int> g_objects{0};    // objects made, for the debug output's numbers
 
 const char* Ambient(bool user_mode) { return user_mode ? "TRUE" : "FALSE"; }
 
@@ -117,6 +119,9 @@ CVerbiskCtrl::CVerbiskCtrl() : number_(++g_objects) {
 
 CVerbiskCtrl::~CVerbiskCtrl() {
   DebugOutputf("CVerbiskCtrl::~Destructor #%d\n", number_);
+  // An engine still assigned (a control that never started, as in design mode) would
+  // call back into this object after it is gone.
+  if (device_handle_ != -1) (void)TTSClose(device_handle_);
   device_handle_ = engine_index_ = device_index_ = -1;
   ReleaseInitMutex();
 }
@@ -159,7 +164,7 @@ void CVerbiskCtrl::Start() {
   TTSSetTraceOutput(&LogPuts, true);
   if (g_Control.LogStartup != 0) {
     SetLogProperty(2);
-    DumpStartup(g_instances, GetHwnd());
+    DumpStartup(g_instances.load(), GetHwnd());
   }
   init_result_ = TTSInit();
   device_handle_ = -1;

@@ -84,5 +84,25 @@ TEST_F(ControlTest, ADesignModeControlDoesNotHoldTheStartUpMutex) {
   EXPECT_EQ(Probe(), 0);
 }
 
+// A control that never started (design mode) but was given an engine closes it when
+// it goes: the engine's later notifications find no control to call.
+TEST_F(ControlTest, AControlThatGoesTakesItsEngineWithIt) {
+  platform::Control* speaker = PlaceTts("Speaker");
+  ASSERT_NE(speaker, nullptr);
+  const std::int32_t english = EnglishIndex(speaker);
+  {
+    platform::Container design(false);
+    platform::Control* idle = design.Create(verbsapi::kVerbiskProgID, "TTS1");
+    ASSERT_NE(idle, nullptr);
+    Call(idle, "AssignWaveDevice", {english, 0});
+    Call(idle, "SpeakAsync", {"This speech outlives its control.", 0, false});
+  }
+  // One synthesis thread serves every engine in turn: once this speech is heard, the
+  // notifications of the one before have been dispatched too.
+  Call(speaker, "AssignWaveDevice", {english, 0});
+  Call(speaker, "Speak", {"And this one comes after it.", 0, false});
+  EXPECT_EQ(Events("Complete").size(), 1u);
+}
+
 }  // namespace
 }  // namespace tts_test
