@@ -165,7 +165,9 @@ std::string Status(const LineCommand& c) {
   Line* l = c.l;
   return std::string("OK hook=") + (l->offhook ? "off" : "on") + " state=" + StateName(l->state) +
          " tx=" + Abcd(l->tx_bits) + " rx=" + Abcd(l->rx_bits) + " dialled=" + l->dialled +
-         " captures=" + std::to_string(l->captures) + " " + RouteStatus(l) + " dir=" + CaptureDir(l) +
+         " captures=" + std::to_string(l->captures) + " " + RouteStatus(l) +
+         " audio=" + (l->first_audio_ms < 0 ? std::string("none") : std::to_string(l->first_audio_ms)) +
+         " dir=" + CaptureDir(l) +
          (IsIsdnLine(l) ? IsdnStatusWords(l) : std::string());
 }
 

@@ -97,6 +97,12 @@ void WritePlayCaptures(Op& op, const std::uint8_t* data, long n) {
       c.fd = -1;
       continue;
     }
+    // The moment the caller first hears the play: for a play fed by the program's
+    // read function, when its first data arrived.
+    if (c.bytes == 0) {
+      c.line->first_audio_ms = Runtime::Get().Now() / 1000;
+      CaptureLog(c.line, "audio " + c.name);
+    }
     c.bytes += n;
   }
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace dlgsim {
 namespace {
@@ -241,6 +242,22 @@ Line* Runtime::LineOfVoice(Voice* v) {
   return nullptr;
 }
 
+// "pcm, alaw, mulaw, adpcm" (any of them, any case): the data formats of a board.
+static std::vector<unsigned> ParseFormats(const std::string& text) {
+  static const std::pair<const char*, unsigned> kNames[] = {
+      {"pcm", DATA_FORMAT_PCM}, {"alaw", DATA_FORMAT_ALAW}, {"mulaw", DATA_FORMAT_MULAW},
+      {"adpcm", DATA_FORMAT_DIALOGIC_ADPCM}};
+  std::vector<unsigned> formats;
+  std::string word;
+  std::istringstream in(text);
+  while (std::getline(in, word, ',')) {
+    word = Trim(word);
+    for (const auto& [name, code] : kNames)
+      if (strcasecmp(word.c_str(), name) == 0) formats.push_back(code);
+  }
+  return formats;
+}
+
 void Runtime::LoadBoards() {
   boards.clear();
   lines.clear();
@@ -283,6 +300,7 @@ void Runtime::LoadBoards() {
       board->name = "dxxxB" + std::to_string(++voice_boards);
       auto it = s.keys.find("analog");
       board->analog = it == s.keys.end() || it->second != "0";
+      if (auto formats = s.keys.find("formats"); formats != s.keys.end()) board->formats = ParseFormats(formats->second);
       auto fax = s.keys.find("fax");
       board->fax = fax != s.keys.end() && fax->second == "1";
       int count = std::min(number(s.keys, "channels", 4), 240);

@@ -32,6 +32,10 @@
 namespace dlgsim {
 
 using SimTime = std::int64_t;  // simulated microseconds
+
+// The bytes of one transfer buffer for a dx_setchxfercnt identifier (0 to 4): 16 KB
+// halved at each step, 1 KB for 4.
+constexpr long TransferBufferBytes(int id) { return 16384L >> std::clamp(id, 0, 4); }
 using RealClock = std::chrono::steady_clock;
 
 struct Voice;
@@ -187,7 +191,7 @@ struct Voice {
   int speed_pos = 0, volume_pos = 0;
   std::vector<DX_SVCB> svconds;
   std::map<unsigned long, long> params;
-  int xfer_size_id = 4;
+  int xfer_size_id = 4;  // dx_setchxfercnt: TransferBufferBytes
 };
 
 enum class FarState { kIdle, kRinging, kConnected, kHungUp };
@@ -210,6 +214,7 @@ struct LineTone {
 struct Line {
   Chan* chan = nullptr;
   int number = 0;  // far-end line number
+  long long first_audio_ms = -1;  // when the line's latest play first reached it
   bool dti = false;
   int tx_slot = -1, listen_slot = -1;
   bool offhook = false;
@@ -250,6 +255,8 @@ struct Chan {
 
 struct Board {
   std::string name;  // dxxxB1 / dtiB1
+  // Voice: the data formats (DATA_FORMAT_*) its channels play and record; empty: all.
+  std::vector<unsigned> formats;
   bool dti = false;
   bool analog = false;
   int mode = 0;  // DTI: DTMD_T1, DTMD_E1, 0 for ISDN

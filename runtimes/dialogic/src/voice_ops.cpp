@@ -209,13 +209,21 @@ std::uint8_t HeardByte(Line* line, const Op& op, long index) {
   return i < line->speech.size() ? line->speech[i] : op.fmt.SilenceByte();
 }
 
+// How far a play's source is read ahead of what is due: a play fed by the program's
+// read function one transfer buffer (dx_setchxfercnt), so its data is asked for as the
+// channel needs it; a file or memory play two seconds.
+long ReadAheadBytes(const Voice* v, const Op& op) {
+  if (op.caller_reads) return TransferBufferBytes(v->xfer_size_id);
+  return static_cast<long>(op.rate * 2) + 64;
+}
+
 // Keeps a slice of the play source read ahead of what is due, so that the end of the
 // source is known in time. False when the operation ended while the application read.
 bool ReadAhead(Voice* v, long due) {
   Op& op = *v->op;
   std::vector<std::uint8_t>& ahead = v->ahead;
   std::size_t& pos = v->ahead_pos;
-  long lookahead = static_cast<long>(op.rate * 2) + 64;
+  long lookahead = ReadAheadBytes(v, op);
   long have = op.moved + static_cast<long>(ahead.size() - pos);
   if (op.source_ended || have >= due + lookahead) return true;
   if (pos > 0) {
@@ -470,6 +478,9 @@ long PrepareTransfer(Voice* v, Op& op, const OpRequest& request) {
   op.record = request.kind == TDX_RECORD;
   if (request.xpb != nullptr) {
     if (!FormatFromXpb(*request.xpb, op.fmt)) return EDX_XPBPARM;
+    const std::vector<unsigned>& formats = v->chan->board->formats;
+    if (!formats.empty() && std::find(formats.begin(), formats.end(), request.xpb->wDataFormat) == formats.end())
+      return EDX_XPBPARM;
   } else {
     op.fmt = FormatFromMode(request.mode);
   }
@@ -635,7 +646,11 @@ bool AwaitSynchronousEnd(Voice* v, std::uint64_t id) {
     while (!sync->done) {
       if (v->op && v->op->id == id) ReadAhead(v, BytesAt(*v->op, R().Now()));
       if (sync->done) break;
-      R().sync_cv.wait_until(lock, R().RealAt(R().Now() + 1'000'000), [&] { return sync->done; });
+      // Wake when the buffer read ahead is due, at least once a simulated second.
+      const SimTime step = std::min<SimTime>(
+          1'000'000, static_cast<SimTime>(1e6 * static_cast<double>(TransferBufferBytes(v->xfer_size_id)) /
+                                          std::max(1.0, v->op ? v->op->rate : 1.0)));
+      R().sync_cv.wait_until(lock, R().RealAt(R().Now() + std::max<SimTime>(step, 1000)), [&] { return sync->done; });
     }
     scheduler_lock = outer;
   } else {

@@ -44,7 +44,9 @@
  *   WINK <line> [after=ms]
  *   STATUS <line>  -> OK hook=on|off state=idle|ringing|connected|hungup tx=ABCD rx=ABCD
  *                     dialled=<digits> captures=<count> heard=<slot>|none
- *                     from=<device transmitting on that slot>|none dir=<capture folder>
+ *                     from=<device transmitting on that slot>|none
+ *                     audio=<ms when the line's latest play first reached it>|none
+ *                     dir=<capture folder>
  *   PARM <device> <n> -> OK <value>          a parameter of a board (dxxxB1, dtiB1) or
  *                     channel (dxxxB1C1, dtiB1T1) as the runtime holds it; n decimal or
  *                     0x hexadecimal; voice and board values are 16 bits, T1/E1 32 bits;
@@ -102,7 +104,8 @@
  * of a recording started with RM_TONE, QRVLX_FAREND_BEEP_HZ for QRVLX_FAREND_BEEP_MS,
  * after which the recording starts), NNNN-dial.wav (dialled digits as DTMF, 50 ms on
  * and 50 ms off each, 2 s per ','); and capture.log, one line per thing heard
- * ("<ms> play NNNN-play.wav <format> <bytes>", "<ms> dial <digits> NNNN-dial.wav",
+ * ("<ms> audio NNNN-play.wav" when a play's first byte reaches the line, "<ms> play
+ * NNNN-play.wav <format> <bytes>" when it ends, "<ms> dial <digits> NNNN-dial.wav",
  * "<ms> tone <f1> <f2> <ms> NNNN-tone.wav", "<ms> beep <Hz> <ms> NNNN-beep.wav",
  * "<ms> hook on|off", "<ms> wink", "<ms> bits ABCD", "<ms> answer").
  * QRVLX_CAPTURE=0 turns capture off.
@@ -112,7 +115,13 @@
  *
  * The board set comes from <machine root>/windows/dialogic.ini, read at first use:
  *   [Voice1]  Channels=4  Analog=1      voice board dxxxB1 (Analog=0: resources only;
- *                                       Fax=1: its channels are fax capable too)
+ *                                       Fax=1: its channels are fax capable too;
+ *                                       Formats=mulaw or a list of pcm, alaw, mulaw,
+ *                                       adpcm: the only data formats its channels play
+ *                                       and record, others fail with EDX_XPBPARM)
+ * A play fed by the program's read function (IO_UIO) asks for its data one transfer
+ * buffer ahead of the channel (dx_setchxfercnt: identifier 0 to 4, 16 KB halved at
+ * each step; 1 KB by default); other plays read their source two seconds ahead.
  *   [DTI1]    TimeSlots=24  Mode=T1     digital board dtiB1 (T1, E1 or ISDN)
  * Without the file: one analog voice board of four channels. */
 #ifndef QRVLX_DIALOGIC_FAREND_H
