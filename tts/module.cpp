@@ -23,16 +23,18 @@ struct ModuleInit {
     platform::Container::RegisterControlClass(kVerbiskProgID, [] { return std::make_unique<CVerbiskCtrl>(); });
   }
 };
-const ModuleInit g_module_init;
-
 }  // namespace
+
+const ModuleInit g_module_init;
 
 }  // namespace verbsapi
 
 extern "C" {
 
 __attribute__((visibility("default"))) platform::HRESULT DllRegisterServer() {
-  const std::string module = platform::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
+  // The address of a symbol of this library alone: an exported name such as
+  // DllRegisterServer may resolve to another server's in a process that has several.
+  const std::string module = platform::ModulePathOf(&verbsapi::g_module_init);
   return platform::RegisterInprocServer(verbsapi::kClsidVerbisk, "Verbisk/SAPI Control", module, "Apartment",
                                         verbsapi::kVerbiskProgID);
 }
