@@ -230,9 +230,14 @@ TTSDEST_EXPORT platform::HRESULT DllCanUnloadNow() {
   return ObjectCount() != 0 || LockCount() != 0 ? platform::S_FALSE : platform::S_OK;
 }
 
+// A symbol of this library alone, to find its file: the exported DllRegisterServer may
+// resolve to another server's in a process that has several (a program linked with
+// the TTS control's library).
+[[maybe_unused]] static const char kModuleAnchor = 0;
+
 TTSDEST_EXPORT platform::HRESULT DllRegisterServer() {
   (void)platform::RegisterInprocServer(CLSID_KorrinAudioDest, "Korrin Audio Destination Object",
-                                       platform::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)),
+                                       platform::ModulePathOf(&kModuleAnchor),
                                        "Apartment");
   const std::string format = std::string(kAudioDestClassKey) + "\\AudioFormat";
   const std::string timing = std::string(kAudioDestClassKey) + "\\AudioTiming";

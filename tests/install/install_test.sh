@@ -51,7 +51,7 @@ check_tree() {
   local expected=(
     bin/voxconv bin/ipftool bin/qrvlx-phrase bin/farend bin/ivr-demo bin/dialette
     bin/qrvlx-setup bin/qrvlx-launcher lib/qrvlx/setup lib/qrvlx/launcher
-    lib/libqrvlx.so lib/libqrvlx.so.2 lib/libqrvlx_platform.so.2
+    lib/libqrvlx.so lib/libqrvlx.so.2 lib/libqrvlx_platform.so.2 lib/libverbsapi.so.2
     lib/qrvlx/libqrvlx_dialogic.so lib/qrvlx/libspeech.so
     lib/qrvlx/libsrlmt.so lib/qrvlx/libdxxmt.so lib/qrvlx/libdtimt.so lib/qrvlx/libfaxmt.so
     lib/qrvlx/libmnti.so lib/qrvlx/libgc.so lib/qrvlx/libtapi32.so
