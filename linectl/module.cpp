@@ -61,10 +61,16 @@ void RegisterQrvlxControl() {
 
 }  // namespace qrvlx
 
+namespace {
+// An object of this library's own: the address of an exported function may resolve to
+// another server's function of the same name when a program links several servers.
+const char kModuleAnchor = 0;
+}  // namespace
+
 extern "C" {
 
 __attribute__((visibility("default"))) platform::HRESULT DllRegisterServer() {
-  const std::string module = platform::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
+  const std::string module = platform::ModulePathOf(&kModuleAnchor);
   platform::HRESULT hr = platform::RegisterInprocServer(qrvlx::kClsidQrvlx, "Quorvel Telephony Control 5.2", module,
                                                         "Apartment", qrvlx::kQrvlxProgID);
   for (const qrvlx::ModuleServer& s : qrvlx::ModuleServers()) {

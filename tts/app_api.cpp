@@ -1,6 +1,6 @@
-// The application interface (include/verbsapi/verbsapi.h): a TTS control on a form
+// The application interface (include/qrvlx/verbsapi.h): a TTS control on a form
 // of its own, its methods as typed calls.
-#include <verbsapi/verbsapi.h>
+#include <qrvlx/verbsapi.h>
 
 #include <vector>
 

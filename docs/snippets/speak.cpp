@@ -1,5 +1,5 @@
 // Speaking text: a TTS control on the sound card, words reported as they are heard.
-#include <verbsapi/verbsapi.h>
+#include <qrvlx/verbsapi.h>
 
 #include <cstdio>
 #include <string>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <verbsapi/verbsapi.h>
+#include <qrvlx/verbsapi.h>
 
 namespace announcement {
 

@@ -52,15 +52,15 @@ check_tree() {
     bin/voxconv bin/ipftool bin/qrvlx-phrase bin/farend bin/ivr-demo bin/dialette
     bin/qrvlx-setup bin/qrvlx-launcher lib/qrvlx/setup lib/qrvlx/launcher
     lib/libqrvlx.so lib/libqrvlx.so.2 lib/libqrvlx_platform.so.2 lib/libverbsapi.so.2
-    lib/qrvlx/libqrvlx_dialogic.so lib/qrvlx/libspeech.so
+    lib/qrvlx/libqrvlx_dialogic.so lib/qrvlx/libspeech.so lib/qrvlx/libttsdest.so
     lib/qrvlx/libsrlmt.so lib/qrvlx/libdxxmt.so lib/qrvlx/libdtimt.so lib/qrvlx/libfaxmt.so
     lib/qrvlx/libmnti.so lib/qrvlx/libgc.so lib/qrvlx/libtapi32.so
-    include/qrvlx/qrvlx.h include/qrvlx/farend.h include/qrvlx/tapi_farend.h
+    include/qrvlx/qrvlx.h include/qrvlx/verbsapi.h include/qrvlx/farend.h include/qrvlx/tapi_farend.h
     share/qrvlx/prompts/24k/D.ipf share/qrvlx/prompts/32k/S.ipf share/qrvlx/ivr-demo/welcome.vox
     share/qrvlx/qrvlx.ini share/qrvlx/examples/ivr-demo/CMakeLists.txt share/qrvlx/examples/ivr-demo/main.cpp
     share/qrvlx/examples/python/bank.py
     lib/cmake/qrvlx/qrvlx-config.cmake lib/cmake/qrvlx/qrvlx-config-version.cmake
-    lib/cmake/qrvlx/qrvlx-targets.cmake lib/pkgconfig/qrvlx.pc
+    lib/cmake/qrvlx/qrvlx-targets.cmake lib/pkgconfig/qrvlx.pc lib/pkgconfig/verbsapi.pc
   )
   for path in "${expected[@]}"; do
     test -e "$prefix/$path" || fail "missing $path"
