@@ -77,7 +77,7 @@ void OnOffering(HCALL call, int line) {
   DebugOutputf("Offered Rings = 0x%x (0x%x)\n", static_cast<unsigned>(rings), static_cast<unsigned>(-1));
   if (rings == -1) {
     if (Detailed()) LogPrintf("IncomingCall on Line = %d\n", line);
-    PostEvent(line, kEventIncomingCall, 0, 0, 0, 0);
+    PostEvent(TapiLineRecord(line), kEventIncomingCall, 0, 0, 0, 0);
   }
 }
 
@@ -121,7 +121,7 @@ void OnDisconnected(HCALL call, int line) {
     record->HangupErrorPending.Store(1);
     record->HangupDetected.Store(1);
   }
-  PostEvent(line, kEventHangup, 0, 0, 0, 0);
+  PostEvent(TapiLineRecord(line), kEventHangup, 0, 0, 0, 0);
 }
 
 void OnLineCallState(HCALL call, std::uintptr_t instance, std::uint32_t state) {
@@ -150,7 +150,7 @@ void OnRinging(std::uintptr_t instance, std::uintptr_t count) {
   if (record == nullptr || record->RingsBeforeAnswer <= 0) return;
   if (count != rings || t.hCall == 0) return;
   if (Detailed()) LogPuts("Ring On\n");
-  PostEvent(line, kEventIncomingCall, 0, 0, 0, 0);
+  PostEvent(TapiLineRecord(line), kEventIncomingCall, 0, 0, 0, 0);
 }
 
 std::string Field(const VariableBlock& block, std::uint32_t offset, std::uint32_t size) {
