@@ -45,7 +45,9 @@ TEST_F(TapiRecords, TapiLineOneAndBoardLineOneShareNothing) {
     EXPECT_EQ(events_.Count("Line2:IncomingCall"), 0u);
     EXPECT_EQ(Run("Hold"), 0);
     EXPECT_TRUE(StatusHas(":onhold:incoming:5551111"));
-    ASSERT_EQ(linectl_test::FarEnd("RING 1 rings=1").substr(0, 2), "OK");
+    // The caller rings until answered: one who gave up after a ring (6 simulated
+    // seconds) would be gone on a slow machine before the line answers.
+    ASSERT_EQ(linectl_test::FarEnd("RING 1 rings=10000").substr(0, 2), "OK");
     ASSERT_TRUE(WaitForEvent("IncomingCall", 1));
     ASSERT_TRUE(linectl_test::WaitFor(form_, [&] { return events_.Count("Line2:IncomingCall") >= 1; }));
     EXPECT_EQ(events_.Count("Line1:IncomingCall"), 1u);
