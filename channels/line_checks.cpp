@@ -95,6 +95,7 @@ Status WaveIsLineAssigned(LineOwner*, int, int* assigned) {
 
 Status TapiIsLineAssigned(LineOwner* control, int line, int* assigned) {
   if (assigned != nullptr) *assigned = 0;
+  line = TapiLineOf(line);
   if (line == 0) return 0;
   if (line < 0 || line > NrScChannels) {
     return static_cast<Status>(ReportError(control, kErrInvalidLine, "IsLineAssigned(): Invalid PhoneLine=%d", line));

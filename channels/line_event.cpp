@@ -49,7 +49,7 @@ void Post(std::unique_ptr<LineEvent> record) {
               record->data3, record->data4);
   }
   ScChan* c = Chan(line);
-  if (line >= 1 && line <= MaxScChannels && OwnerOf(line) != nullptr) {
+  if (line >= 1 && (line <= MaxScChannels || IsTapiLineRecord(line)) && OwnerOf(line) != nullptr) {
     platform::HWND target = c->hWnd;
     if (c->TelephonyType == kTelephonyTapi) {
       if (ScChan* tapi = Chan(TapiRecordIndex())) target = tapi->hWnd;

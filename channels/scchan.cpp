@@ -28,6 +28,10 @@ std::atomic<int> g_tapi_devices{0};
 // The records themselves; ScChanTable points into it (or at the static fallback).
 std::unique_ptr<ScChan[]> g_records;
 std::size_t g_record_count = 0;
+// The records of the TAPI lines, one per TAPI line device, made once TAPI has counted
+// them; they follow the fixed records in the numbering.
+std::unique_ptr<ScChan[]> g_tapi_records;
+int g_tapi_record_count = 0;
 // The single record that keeps controls without a line working when allocation fails.
 ScChan g_fallback;
 // Held shared by back-end threads while they use records, exclusively while the
@@ -51,13 +55,41 @@ bool InitRecord(ScChan& c) {
   c.DxApi = GetDxApiTable(kUndefinedApiName);
   return c.PhraseBuffer && c.PhraseAuxBuffer && c.TptArray && c.IottArray;
 }
+
+
+int FirstTapiLineRecord() { return MaxScChannels + 3; }
+
+// One record for every TAPI line device (none while the single fallback record is all
+// there is).
+void AllocTapiLineRecords(int devices) {
+  g_tapi_records.reset();
+  g_tapi_record_count = 0;
+  if (devices <= 0 || g_records == nullptr) return;
+  std::unique_ptr<ScChan[]> records(new (std::nothrow) ScChan[static_cast<std::size_t>(devices)]);
+  bool ok = records != nullptr;
+  for (int i = 0; ok && i < devices; ++i) ok = InitRecord(records[static_cast<std::size_t>(i)]);
+  if (!ok) {
+    ErrorBox(30002, "Out of memory");
+    return;
+  }
+  g_tapi_records = std::move(records);
+  g_tapi_record_count = devices;
+}
 }  // namespace
 
 ScChan* Chan(int line) {
-  if (ScChanTable == nullptr || line < 0 || static_cast<std::size_t>(line) >= g_record_count) {
-    return nullptr;
-  }
-  return &ScChanTable[line];
+  if (ScChanTable == nullptr || line < 0) return nullptr;
+  if (static_cast<std::size_t>(line) < g_record_count) return &ScChanTable[line];
+  if (IsTapiLineRecord(line)) return &g_tapi_records[static_cast<std::size_t>(line - FirstTapiLineRecord())];
+  return nullptr;
+}
+
+int TapiLineRecord(int tapiLine) { return tapiLine <= 0 ? tapiLine : FirstTapiLineRecord() + tapiLine - 1; }
+
+int TapiLineOf(int line) { return IsTapiLineRecord(line) ? line - FirstTapiLineRecord() + 1 : line; }
+
+bool IsTapiLineRecord(int line) {
+  return g_tapi_records != nullptr && line >= FirstTapiLineRecord() && line < FirstTapiLineRecord() + g_tapi_record_count;
 }
 
 bool DialetteConnected() { return g_dialette.load(); }
@@ -112,6 +144,8 @@ void DialDeAlloc() {
   {
     std::unique_lock wait_for_back_ends(g_table_use);
     g_records.reset();
+    g_tapi_records.reset();
+    g_tapi_record_count = 0;
     g_fallback = ScChan{};
     ScChanTable = nullptr;
     g_record_count = 0;
@@ -149,6 +183,7 @@ void ChooseStartupBackEnds(bool dialAllocOk, int boardScanLines, void (*initTapi
   TapiLines.Devices = TapiLineDeviceCount();
   TapiLines.First = highest + 1;
   TapiLines.Last = TapiLines.First + TapiLines.Devices - 1;
+  AllocTapiLineRecords(DialetteConnected() ? 0 : TapiLines.Devices);
 }
 
 bool IsTapiPhoneLine(int phoneLine) {

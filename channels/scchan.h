@@ -1,9 +1,10 @@
 // The process-wide channel table ScChan: one record per phone line.
 //
 // Index 0 is the record of a control without a line, 1..MaxScChannels the board lines
-// (line 1 is the simulated line while the simulator is connected; a TAPI line uses
-// the record of its internal number for its table), MaxScChannels + 1 the TAPI record
-// and MaxScChannels + 2 a spare. DialAlloc creates the table at the first control's
+// (line 1 is the simulated line while the simulator is connected), MaxScChannels + 1
+// the TAPI record and MaxScChannels + 2 a spare. TAPI lines have records of their own
+// after these (TapiLineRecord), so that a TAPI line and the board line of the same
+// number never share a table or any state. DialAlloc creates the table at the first control's
 // start-up, DialDeAlloc frees it at the last one's stop. All controls of a process
 // run on one thread and the table has no lock; back-end threads only write a line's
 // flag fields and post a window message (channels/term_event.h, line_event.h). The
@@ -109,6 +110,13 @@ ScChan* Chan(int line);
 // The record of the TAPI line (MaxScChannels + 1).
 inline int TapiRecordIndex() { return MaxScChannels + 1; }
 
+// The record of TAPI line L (from 1; 0 gives 0): a control on a TAPI line holds this
+// index as its line. TapiLineOf turns such an index back into L and leaves any other
+// number as it is.
+int TapiLineRecord(int tapiLine);
+int TapiLineOf(int line);
+bool IsTapiLineRecord(int line);
+
 // Whether the line simulator is connected (set by the simulator link).
 bool DialetteConnected();
 void SetDialetteConnected(bool connected);
@@ -155,9 +163,9 @@ void SetTapiLineDeviceCount(int count);
 // record 0 on "TAPI" (may be null).
 void ChooseStartupBackEnds(bool dialAllocOk, int boardScanLines, void (*initTapi)());
 
-// The application's PhoneLine of an internal TAPI number and back.
-inline int TapiToPhoneLine(int internal) { return internal + TapiLines.First - 1; }
-inline int PhoneLineToTapi(int phoneLine) { return phoneLine - TapiLines.First + 1; }
+// The application's PhoneLine of a TAPI line's record and back.
+inline int TapiToPhoneLine(int record) { return TapiLineOf(record) + TapiLines.First - 1; }
+inline int PhoneLineToTapi(int phoneLine) { return TapiLineRecord(phoneLine - TapiLines.First + 1); }
 bool IsTapiPhoneLine(int phoneLine);
 
 // Chooses the back end of line L > 0 (simulator, TAPI range, device map) and returns

@@ -9,7 +9,8 @@
 
 namespace qrvlx::tapi {
 
-Status Assign(LineOwner* control, int line) {
+Status Assign(LineOwner* control, int lineRecord) {
+  const int line = TapiLineOf(lineRecord);
   TapiState& t = Tapi();
   t.Exiting = false;
   if (line == 0) return 0;

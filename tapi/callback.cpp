@@ -47,6 +47,9 @@ int PartyOf(HCALL call) {
   return 0;
 }
 
+// The conference call itself or one of the parties being added.
+bool InConference(HCALL call) { return call != 0 && (call == Tapi().ConfCalls[0] || PartyOf(call) != 0); }
+
 void OnIdle(HCALL call) {
   TapiState& t = Tapi();
   t.Ani.clear();
@@ -74,7 +77,7 @@ void OnOffering(HCALL call, int line) {
   DebugOutputf("Offered Rings = 0x%x (0x%x)\n", static_cast<unsigned>(rings), static_cast<unsigned>(-1));
   if (rings == -1) {
     if (Detailed()) LogPrintf("IncomingCall on Line = %d\n", line);
-    PostEvent(line, kEventIncomingCall, 0, 0, 0, 0);
+    PostEvent(TapiLineRecord(line), kEventIncomingCall, 0, 0, 0, 0);
   }
 }
 
@@ -83,11 +86,13 @@ void OnConnected(HCALL call) {
   if (call == t.HeldCall && call != 0) {
     // The held call taken back (a swap): the call that was current is now the held one.
     t.HeldCall = t.CurrhCall;
-  } else if (PartyOf(call) == 0) {
+  } else if (!InConference(call)) {
     if (t.CurrhCall != 0 && t.CurrhCall != call) (void)DropCall(t.CurrhCall);
   }
-  // A party being added to a conference becomes current; the calls before it stay in
-  // the conference.
+  // A party being added to a conference becomes current, and so does the conference
+  // call once the switch has joined the party in: the calls before it stay in the
+  // conference. (Dropping them here would also start a second request inside the
+  // addition's own wait for its reply.)
   if (t.hCall != 0 && t.hCall != call) (void)DropCall(t.hCall);
   t.hCall = 0;
   t.CurrhCall = call;
@@ -116,7 +121,7 @@ void OnDisconnected(HCALL call, int line) {
     record->HangupErrorPending.Store(1);
     record->HangupDetected.Store(1);
   }
-  PostEvent(line, kEventHangup, 0, 0, 0, 0);
+  PostEvent(TapiLineRecord(line), kEventHangup, 0, 0, 0, 0);
 }
 
 void OnLineCallState(HCALL call, std::uintptr_t instance, std::uint32_t state) {
@@ -145,7 +150,7 @@ void OnRinging(std::uintptr_t instance, std::uintptr_t count) {
   if (record == nullptr || record->RingsBeforeAnswer <= 0) return;
   if (count != rings || t.hCall == 0) return;
   if (Detailed()) LogPuts("Ring On\n");
-  PostEvent(line, kEventIncomingCall, 0, 0, 0, 0);
+  PostEvent(TapiLineRecord(line), kEventIncomingCall, 0, 0, 0, 0);
 }
 
 std::string Field(const VariableBlock& block, std::uint32_t offset, std::uint32_t size) {

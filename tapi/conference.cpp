@@ -19,10 +19,14 @@ unsigned long U(std::uint32_t v) { return static_cast<unsigned long>(v); }
 HCALL& Slot(int i) { return Tapi().ConfCalls[static_cast<std::size_t>(i)]; }
 
 // Drops the party of the running addition; the last party gone ends the conference.
+// A party that answered had become the current call: the conference (when it is
+// still there) is the line's call again, never the dropped handle.
 void RemoveLastParty() {
   TapiState& t = Tapi();
   if (t.ConfCount <= 0) return;
+  const HCALL party = Slot(t.ConfCount);
   (void)DropCall(Slot(t.ConfCount));
+  if (party != 0 && Slot(t.ConfCount) == 0 && t.CurrhCall == party) t.CurrhCall = Slot(0);
   --t.ConfCount;
   if (t.ConfCount == 0) DropConferenceCalls();
 }
@@ -36,8 +40,16 @@ Status Failed(LineOwner* control, const char* what, std::int32_t r) {
 
 void DropConferenceCalls() {
   TapiState& t = Tapi();
-  for (; t.ConfCount > 0; --t.ConfCount) (void)DropCall(Slot(t.ConfCount));
-  (void)DropCall(Slot(0));
+  // The current call may be one of them (a party that answered, or the conference
+  // once joined): it goes with them and is not dropped a second time.
+  // A failing lineDrop keeps the handle; a dropped one is deallocated.
+  auto drop = [&t](HCALL& slot) {
+    const HCALL call = slot;
+    (void)DropCall(slot);
+    if (call != 0 && slot == 0 && t.CurrhCall == call) t.CurrhCall = 0;
+  };
+  for (; t.ConfCount > 0; --t.ConfCount) drop(Slot(t.ConfCount));
+  drop(Slot(0));
   t.ConfCount = 0;
 }
 

@@ -63,6 +63,10 @@ Status SetOffHook(LineOwner* control) {
 
 Status SetHookState(LineOwner* control, int line, int offHook) {
   if (Status st = Begin(control, line, "DxTapiSetHookState")) return st;
+  // An Abort asked for the operation that was running: once that has ended on it, it
+  // must not end this one's waits at once (methods clear it as they begin; the hook is
+  // set through a property, which does not).
+  Tapi().Abort = false;
   const Status st = offHook != 0 ? SetOffHook(control) : SetOnHook(control);
   ClearHangupState();
   return st;

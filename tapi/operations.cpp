@@ -11,7 +11,9 @@
 
 namespace qrvlx::tapi {
 
-Status CheckOpenLine(LineOwner* control, int line) { return CheckTapiLine(control, line, Tapi().AssignedLine); }
+Status CheckOpenLine(LineOwner* control, int line) {
+  return CheckTapiLine(control, TapiLineOf(line), Tapi().AssignedLine);
+}
 
 Status Begin(LineOwner* control, int line, const char* logName) {
   if (logName != nullptr && control != nullptr && control->LogLevel() != 0) LogPrintf("%s:\n", logName);
@@ -28,7 +30,7 @@ namespace {
 
 // The TAPI record's fields answer for line 0 and the assigned line only.
 ScChan* RecordFor(int line) {
-  if (line != 0 && line != Tapi().AssignedLine) return nullptr;
+  if (line != 0 && TapiLineOf(line) != Tapi().AssignedLine) return nullptr;
   return TapiRecord();
 }
 
@@ -137,7 +139,8 @@ Status GetHookState(LineOwner*, int, int* offHook) {
   return 0;
 }
 
-Status ReadAsyncMessage(LineOwner*, int line, void* message) {
+Status ReadAsyncMessage(LineOwner*, int record, void* message) {
+  const int line = TapiLineOf(record);
   if (Tapi().AssignedLine == 0 || line == 0 || line != Tapi().AssignedLine || line > NrScChannels)
     return kErrAsyncNothing;
   return ReadAsyncMessageFrom(TapiRecordIndex(), line, message);
@@ -145,7 +148,8 @@ Status ReadAsyncMessage(LineOwner*, int line, void* message) {
 
 }  // namespace
 
-long GetHandle(LineOwner* control, int line, long handleType) {
+long GetHandle(LineOwner* control, int record, long handleType) {
+  const int line = TapiLineOf(record);
   if (line == 0 || line > NrScChannels) {
     ReportError(control, kErrInvalidLine, "GetHandle:Invalid PhoneLine=%d", line);
     return -1;

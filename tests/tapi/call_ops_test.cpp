@@ -128,4 +128,39 @@ TEST_F(TapiCallOps, AcceptAndReject) {
   EXPECT_EQ(FarEnd("STATUS 1").find(":connected:"), std::string::npos) << FarEnd("STATUS 1");
 }
 
+// A conference of the first call and two added parties; then, on another call, a
+// second addition that the switch refuses removes only its own party and leaves the
+// conference of the first two.
+TEST_F(TapiCallOps, ConferenceOfTwoAdditionsAndAFailingSecondOne) {
+  Start();
+  for (const char* number : {"4300", "4400", "4500", "4600"})
+    ASSERT_EQ(FarEnd(std::string("OUTCOME ") + number + " connected delay=100"), "OK");
+  Value result;
+  std::string text;
+  Answer("5551111");
+  ASSERT_EQ(Run("AddToConference", {std::string("4300")}, &text, &result), 0) << text;
+  EXPECT_EQ(Number(result), 2);
+  EXPECT_TRUE(StatusHas(":5551111+4300 "));
+  ASSERT_EQ(Run("AddToConference", {std::string("4400")}, &text, &result), 0) << text;
+  EXPECT_EQ(Number(result), 2);
+  EXPECT_TRUE(StatusHas(":5551111+4300+4400 "));
+  // Hanging up ends the conference with every party.
+  ASSERT_EQ(Run("OnHook"), 0);
+  EXPECT_TRUE(StatusHas("conference=none "));
+  EXPECT_EQ(FarEnd("STATUS 1").find(":connected:"), std::string::npos) << FarEnd("STATUS 1");
+
+  Answer("5552222");
+  ASSERT_EQ(Run("AddToConference", {std::string("4500")}, &text, &result), 0) << text;
+  ASSERT_EQ(FarEnd("FAIL lineAddToConference OPERATIONFAILED"), "OK");
+  EXPECT_EQ(Run("AddToConference", {std::string("4600")}, &text, &result), 20117);
+  EXPECT_EQ(text, "Add To Conference failed with Error = 0x80000048 : 'OPERATIONFAILED'\n");
+  EXPECT_TRUE(StatusHas(":5552222+4500 "));
+  EXPECT_EQ(FarEnd("STATUS 1").find(":4600"), std::string::npos) << FarEnd("STATUS 1");
+  // The conference is still the line's call: a party can be added again.
+  ASSERT_EQ(Run("AddToConference", {std::string("4600")}, &text, &result), 0) << text;
+  EXPECT_TRUE(StatusHas(":5552222+4500+4600 "));
+  EXPECT_EQ(Run("OnHook"), 0);
+  EXPECT_TRUE(StatusHas("conference=none "));
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// A runtime folder for one test: the simulated boards' libraries, and the stub TAPI
-// provider as "TAPI32.DLL" when asked. QRVLX_RUNTIME_DIR points at it while it lives.
+// A runtime folder for one test: the simulated boards' libraries, and a TAPI provider
+// as "TAPI32.DLL" when one is given. QRVLX_RUNTIME_DIR points at it while it lives.
 #pragma once
 
 #include <cstdlib>
@@ -12,7 +12,13 @@ namespace tapi_test {
 
 class RuntimeDir {
  public:
-  explicit RuntimeDir(bool withStub) {
+#ifdef QRVLX_STUB_TAPI_PATH
+  // With the stub provider, or none.
+  explicit RuntimeDir(bool withStub) : RuntimeDir(withStub ? QRVLX_STUB_TAPI_PATH : nullptr) {}
+  void AddStub() { AddProvider(QRVLX_STUB_TAPI_PATH); }
+#endif
+  // With the provider at `provider` as "TAPI32.DLL", or none when it is null.
+  explicit RuntimeDir(const char* provider) {
     const std::filesystem::path boards = DialAPIRuntimeDirectory();
     // A new name each time: the loader knows a library by the path it was loaded from.
     static int made = 0;
@@ -24,7 +30,7 @@ class RuntimeDir {
       if (entry.path().filename() == "libtapi32.so") continue;
       std::filesystem::create_symlink(entry.path(), dir_ / entry.path().filename());
     }
-    if (withStub) AddStub();
+    if (provider != nullptr) AddProvider(provider);
     setenv("QRVLX_RUNTIME_DIR", dir_.c_str(), 1);
   }
   ~RuntimeDir() {
@@ -35,7 +41,7 @@ class RuntimeDir {
   RuntimeDir(const RuntimeDir&) = delete;
   RuntimeDir& operator=(const RuntimeDir&) = delete;
 
-  void AddStub() { std::filesystem::create_symlink(QRVLX_STUB_TAPI_PATH, dir_ / "libtapi32.so"); }
+  void AddProvider(const char* path) { std::filesystem::create_symlink(path, dir_ / "libtapi32.so"); }
 
  private:
   std::filesystem::path dir_;

@@ -120,7 +120,15 @@ TAPISIM_API int32_t lineDrop(HCALL hCall, const char*, uint32_t) {
         if (call.role == Role::kConference)
           for (auto& [handle, member] : p.calls)
             if (member.conference == hCall && member.state != LINECALLSTATE_IDLE) p.SetState(member, LINECALLSTATE_IDLE);
+        const bool joining = call.role == Role::kConsult && call.conference != 0 &&
+                             call.state != LINECALLSTATE_CONFERENCED && call.state != LINECALLSTATE_IDLE;
         if (call.state != LINECALLSTATE_IDLE) p.SetState(call, LINECALLSTATE_IDLE);
+        // A party dropped before it joined: a conference already talking goes back to
+        // talking with the parties it has.
+        Call* conference = joining ? p.CallByHandle(call.conference) : nullptr;
+        if (conference != nullptr && conference->state == LINECALLSTATE_ONHOLDPENDCONF &&
+            ConferenceMembers(p, conference->handle) >= 2)
+          p.SetState(*conference, LINECALLSTATE_CONNECTED);
         return 0;
       });
 }

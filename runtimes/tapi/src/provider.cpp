@@ -133,6 +133,13 @@ std::optional<Failure> Provider::TakeFailure(const char* function) {
   return failure;
 }
 
+std::uint32_t ConferenceMembers(const Provider& p, HCALL conference) {
+  std::uint32_t count = 0;
+  for (const auto& [handle, call] : p.calls)
+    if (call.conference == conference && call.state == LINECALLSTATE_CONFERENCED) ++count;
+  return count;
+}
+
 std::int32_t SyncFailure(Provider& p, const char* function) {
   auto failure = p.TakeFailure(function);
   return failure ? failure->error : 0;

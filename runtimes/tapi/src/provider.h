@@ -156,6 +156,9 @@ std::int32_t Request(const char* function, Validate validate, Apply apply) {
   return id;
 }
 
+// The calls a conference call has joined (the first call and the added parties).
+std::uint32_t ConferenceMembers(const Provider& p, HCALL conference);
+
 // A synchronous function's failure the far end asked for, or 0.
 std::int32_t SyncFailure(Provider& p, const char* function);
 

@@ -309,17 +309,6 @@ TAPISIM_API int32_t lineSetupConference(HCALL hCall, HLINE, HCALL* lphConfCall, 
       });
 }
 
-namespace {
-
-std::uint32_t Members(const Provider& p, HCALL conference) {
-  std::uint32_t count = 0;
-  for (const auto& [handle, call] : p.calls)
-    if (call.conference == conference && call.state == LINECALLSTATE_CONFERENCED) ++count;
-  return count;
-}
-
-}  // namespace
-
 TAPISIM_API int32_t linePrepareAddToConference(HCALL hConfCall, HCALL* lphConsultCall, const LINECALLPARAMS*) {
   return Request(
       "linePrepareAddToConference",
@@ -329,7 +318,7 @@ TAPISIM_API int32_t linePrepareAddToConference(HCALL hConfCall, HCALL* lphConsul
         const Call& conference = *p.CallByHandle(hConfCall);
         if (conference.role != Role::kConference) return LINEERR_INVALCONFCALLHANDLE;
         if (lphConsultCall == nullptr) return LINEERR_INVALPOINTER;
-        return Members(p, hConfCall) >= conference.max_parties ? LINEERR_CONFERENCEFULL : 0;
+        return ConferenceMembers(p, hConfCall) >= conference.max_parties ? LINEERR_CONFERENCEFULL : 0;
       },
       [&](Provider& p, std::size_t line) {
         Call& consult = p.NewCall(line, Role::kConsult, "");
@@ -349,7 +338,7 @@ TAPISIM_API int32_t lineAddToConference(HCALL hConfCall, HCALL hConsultCall) {
         std::size_t consult_line = 0;
         if (CallInState(p, hConsultCall, kTalking, consult_line) != 0) return LINEERR_INVALCONSULTCALLHANDLE;
         const Call& conference = *p.CallByHandle(hConfCall);
-        return Members(p, hConfCall) >= conference.max_parties ? LINEERR_CONFERENCEFULL : 0;
+        return ConferenceMembers(p, hConfCall) >= conference.max_parties ? LINEERR_CONFERENCEFULL : 0;
       },
       [&](Provider& p, std::size_t) {
         Call& consult = *p.CallByHandle(hConsultCall);
