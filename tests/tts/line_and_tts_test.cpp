@@ -15,7 +15,7 @@
 #include <vector>
 
 #include <qrvlx/qrvlx.h>
-#include <verbsapi/verbsapi.h>
+#include <qrvlx/verbsapi.h>
 
 #include "platform/com/com.h"
 #include "tests/support/scoped_env.h"
