@@ -43,6 +43,7 @@ struct Dm3Event {
   std::uint32_t words[MNT_EVT_WORDS] = {};
   std::optional<std::string> h245;     // the data of 7680 / 7681
   std::optional<unsigned> h245_length;  // a length field other than the data's own
+  unsigned long error = 0;  // not 0: the buffer completes with this error, unfilled
 };
 
 // A message path.

@@ -124,6 +124,11 @@ void FlushEvents(Dm3Path& path) {
     path.event_buffers.pop_front();
     Dm3Event event = std::move(path.events.front());
     path.events.pop_front();
+    if (event.error != 0) {
+      // The buffer comes back as it went, with the error.
+      CompleteRequest(path, ov, event.error);
+      continue;
+    }
     MNT_MMB& mmb = *ov->mmb;
     const MNT_COMP_ADDR dest = mmb.hdr.dest;
     mmb = MNT_MMB{};

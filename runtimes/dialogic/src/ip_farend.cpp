@@ -38,7 +38,7 @@ std::string Key(const std::map<std::string, std::string>& keys, const char* key)
   return it == keys.end() ? std::string() : it->second;
 }
 
-// EVENT <line> <code> [reason] [text=..] [length=n] [ani=..] [dnis=..] [name=..] [uui=..]
+// EVENT <line> <code> [reason] [text=..] [length=n] [error=n] [ani=..] [dnis=..] [name=..] [uui=..]
 std::string InjectEvent(Runtime& rt, IpChannel& ch, const std::vector<std::string>& words,
                         const std::map<std::string, std::string>& keys, SimTime at) {
   if (words.size() < 3) return "ERR usage: EVENT <line> <code> [reason]";
@@ -52,6 +52,11 @@ std::string InjectEvent(Runtime& rt, IpChannel& ch, const std::vector<std::strin
   event.words[5] = *reason;
   if (keys.contains("text") || *code == MNT_MSG_H245_NONSTD_CMD || *code == MNT_MSG_H245_USER_INPUT)
     event.h245 = Key(keys, "text");
+  if (keys.contains("error")) {
+    auto error = Number(Key(keys, "error"));
+    if (!error || *error == 0) return "ERR error is a system error code above 0";
+    event.error = *error;
+  }
   if (keys.contains("length")) {
     auto length = Number(Key(keys, "length"));
     if (!length || *length > 0xFFFF) return "ERR length is 0 to 65535";
@@ -73,6 +78,10 @@ std::string InjectEvent(Runtime& rt, IpChannel& ch, const std::vector<std::strin
         ch.call_info.clear();
       }
       ch.state = injected;
+    }
+    if (e.error != 0) {
+      DeliverEvent(ch, std::move(e), true);
+      return;
     }
     for (const auto& [key, value] : info) ch.call_info[key] = value;
     e.words[3] = ch.call_id;

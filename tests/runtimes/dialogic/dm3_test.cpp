@@ -485,6 +485,20 @@ TEST_F(Dm3Test, RawEventsReachThePathWhateverTheirCodeAndWaitForBuffers) {
   AwaitEvent(MNT_EVT_CALL_ALERTING);
   EXPECT_NE(Status(line).find("call=Alerting"), std::string::npos);
 
+  // A buffer the far end fails comes back unfilled with the error.
+  FarEnd("EVENT " + std::to_string(line) + " 0 error=121");
+  platform::Completion c;
+  EXPECT_FALSE(port_->Wait(&c, 20000));
+  EXPECT_EQ(platform::GetLastError(), 121u);
+  ASSERT_NE(c.overlapped, nullptr);
+  auto* failed = static_cast<MNT_OVERLAPPED*>(c.overlapped);
+  EXPECT_EQ(failed->status, 121u);
+  EXPECT_EQ(failed->mmb->hdr.type, static_cast<unsigned>(MNT_MSG_EVENT));
+  EXPECT_EQ(failed->mmb->hdr.body_size, 0);
+  outstanding_.erase(failed);
+  mntFreeMMB(failed->mmb);
+  delete failed;
+
   char reply[128];
   EXPECT_NE(qrvlx_farend_command("EVENT 1 4667", reply, sizeof reply), 0);  // an analog line
   EXPECT_STREQ(reply, "ERR not an IP line");

@@ -73,15 +73,16 @@
  *
  * On the channels of an IP board (DM3 family, mnt* calls) the calls are firmware
  * messages and events:
- *   EVENT <line> <code> [reason] [text=..] [length=n] [ani=..] [dnis=..] [name=..]
- *        [uui=..] [after=ms]
+ *   EVENT <line> <code> [reason] [text=..] [length=n] [error=n] [ani=..] [dnis=..]
+ *        [name=..] [uui=..] [after=ms]
  *        a raw firmware event (six words: label, code, 0, call id, 0, reason) to the
  *        path detecting events of the channel, whatever the code; a call-state code
  *        (4656 Null .. 4673 Alerting) also moves the channel's call there (leaving Null
  *        starts a call). text= gives the H.245 data of 7680 / 7681 (at most 256 bytes
  *        kept), length= a data length field other than the text's; ani, dnis, name and
  *        uui are the call information the channel then gives (caller id, called id,
- *        display, user-to-user).
+ *        display, user-to-user). error=n instead completes the path's next event
+ *        buffer unfilled with that system error (121: the semaphore time-out).
  *   STATUS on such a line adds: call=<call state name> coder=pcmu|pcma|none
  *        peer=<host:port>|none rtp_sent=n rtp_received=n rtp_lost=n messages=n
  *   Every message the channel takes or gives goes to capture.log as "<ms> dm3
