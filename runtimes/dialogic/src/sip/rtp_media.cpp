@@ -21,8 +21,8 @@ constexpr std::uint64_t kMaxCatchUpFrames = 5;
 constexpr std::size_t kMaxPayload = 8 * kFrameSamples;
 }  // namespace
 
-std::unique_ptr<RtpMedia> RtpMedia::Listen(const sa& ip, BoardEvents& board, int channel) {
-  std::unique_ptr<RtpMedia> media(new RtpMedia(board, channel));
+std::unique_ptr<RtpMedia> RtpMedia::Listen(const sa& ip, IpBoardSink& sink, std::uint32_t call_id) {
+  std::unique_ptr<RtpMedia> media(new RtpMedia(sink, call_id));
   struct rtp_sock* socket = nullptr;
   if (rtp_listen(&socket, IPPROTO_UDP, &ip, kFirstPort, kLastPort, true, &RtpMedia::OnRtp, nullptr,
                  media.get()) != 0)
@@ -58,7 +58,7 @@ void RtpMedia::Pace(std::chrono::steady_clock::time_point now) {
 
 void RtpMedia::SendFrame() {
   std::array<std::int16_t, kFrameSamples> frame{};
-  board_.PullAudio(channel_, frame);
+  if (!sink_.PullFrame(call_id_, frame)) frame.fill(0);
   RePtr<mbuf> packet(mbuf_alloc(RTP_HEADER_SIZE + kFrameSamples));
   if (!packet) return;
   mbuf_set_end(packet.get(), RTP_HEADER_SIZE);
@@ -106,7 +106,7 @@ void RtpMedia::Receive(const sa& src, const rtp_header& header, mbuf& payload) {
   if (header.pt == choice_->event_type) {
     remote_ssrc_ = header.ssrc;
     ++received_;
-    if (auto digit = events_in_.OnPacket(header.ts, data)) board_.OnDigit(channel_, *digit);
+    if (auto digit = events_in_.OnPacket(header.ts, data)) sink_.DigitReceived(call_id_, *digit);
     return;
   }
   if (header.pt != choice_->payload_type || data.empty() || data.size() > kMaxPayload) {
@@ -119,24 +119,36 @@ void RtpMedia::Receive(const sa& src, const rtp_header& header, mbuf& payload) {
   for (std::uint8_t coded : data) {
     heard_.push_back(mu_law ? ulaw_to_linear(coded) : alaw_to_linear(coded));
     if (heard_.size() == kFrameSamples) {
-      board_.PushAudio(channel_, std::span<const std::int16_t, kFrameSamples>(heard_.data(), kFrameSamples));
+      sink_.PushFrame(call_id_, std::span<const std::int16_t, kFrameSamples>(heard_.data(), kFrameSamples));
       heard_.clear();
     }
   }
 }
 
-SipNetwork::MediaCounters RtpMedia::Counters() const {
-  SipNetwork::MediaCounters counters;
-  counters.sent = sent_;
-  counters.received = received_;
-  counters.dropped = dropped_;
-  if (choice_) {
-    counters.codec = choice_->codec;
-    char address[64] = {};
-    sa_ntop(&choice_->remote, address, sizeof address);
-    counters.peer = std::string(address) + ":" + std::to_string(sa_port(&choice_->remote));
+IpMediaCounters RtpMedia::Counters() const {
+  IpMediaCounters counters;
+  counters.packets_sent = sent_;
+  counters.packets_received = received_;
+  if (remote_ssrc_) {
+    struct rtcp_stats stats{};
+    if (rtcp_stats(socket_.get(), *remote_ssrc_, &stats) == 0) {
+      counters.packets_lost = stats.rx.lost > 0 ? static_cast<std::uint64_t>(stats.rx.lost) : 0;
+      counters.jitter_ms = stats.rx.jit / 1000.0;  // libre gives microseconds
+    }
   }
   return counters;
+}
+
+int RtpMedia::CoderNumber() const {
+  if (!choice_) return 0;
+  return choice_->codec == "PCMU" ? 2 : 3;
+}
+
+std::string RtpMedia::Peer() const {
+  if (!choice_) return {};
+  char address[64] = {};
+  sa_ntop(&choice_->remote, address, sizeof address);
+  return std::string(address) + ":" + std::to_string(sa_port(&choice_->remote));
 }
 
 }  // namespace dlgsim::sip

@@ -13,15 +13,17 @@
 
 #include "runtimes/dialogic/src/sip/re_ptr.h"
 #include "runtimes/dialogic/src/sip/sdp_codec.h"
-#include "runtimes/dialogic/src/sip/sip_network.h"
+#include "runtimes/dialogic/src/ip_network.h"
 #include "runtimes/dialogic/src/sip/telephone_event.h"
 
 namespace dlgsim::sip {
 
+constexpr std::size_t kFrameSamples = kIpFrameSamples;
+
 class RtpMedia {
  public:
   // An RTP socket (with RTCP on the next port) on ip; nothing when no port is free.
-  static std::unique_ptr<RtpMedia> Listen(const sa& ip, BoardEvents& board, int channel);
+  static std::unique_ptr<RtpMedia> Listen(const sa& ip, IpBoardSink& sink, std::uint32_t call_id);
   ~RtpMedia();
   RtpMedia(const RtpMedia&) = delete;
   RtpMedia& operator=(const RtpMedia&) = delete;
@@ -35,16 +37,22 @@ class RtpMedia {
   void Pace(std::chrono::steady_clock::time_point now);
   void QueueDigits(std::string_view digits) { events_out_.Queue(digits); }
 
-  SipNetwork::MediaCounters Counters() const;
+  IpMediaCounters Counters() const;
+  // Packets taken for someone else's or malformed and dropped.
+  [[nodiscard]] std::uint64_t Dropped() const { return dropped_; }
+  // The agreed codec as the board numbers coders (2 mu-law, 3 A-law), 0 before.
+  [[nodiscard]] int CoderNumber() const;
+  // The far end's RTP address, "host:port".
+  [[nodiscard]] std::string Peer() const;
 
  private:
-  RtpMedia(BoardEvents& board, int channel) : board_(board), channel_(channel) {}
+  RtpMedia(IpBoardSink& sink, std::uint32_t call_id) : sink_(sink), call_id_(call_id) {}
   static void OnRtp(const sa* src, const rtp_header* header, mbuf* payload, void* arg);
   void Receive(const sa& src, const rtp_header& header, mbuf& payload);
   void SendFrame();
 
-  BoardEvents& board_;
-  int channel_;
+  IpBoardSink& sink_;
+  std::uint32_t call_id_;
   RePtr<struct rtp_sock> socket_;
   std::optional<MediaChoice> choice_;
   std::chrono::steady_clock::time_point started_at_{};

@@ -1,23 +1,27 @@
-// Inside the network side: the SIP stack and the call of each channel, touched only on
-// the libre thread.
+// Inside the network side: the SIP stack and its calls. Everything here but the
+// counters' snapshot is touched only on the libre thread.
 #pragma once
 
-#include "runtimes/dialogic/src/sip/libre.h"
-
+#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "runtimes/dialogic/src/sip/libre.h"
 #include "runtimes/dialogic/src/sip/re_loop.h"
 #include "runtimes/dialogic/src/sip/re_ptr.h"
 #include "runtimes/dialogic/src/sip/rtp_media.h"
 #include "runtimes/dialogic/src/sip/sdp_codec.h"
 #include "runtimes/dialogic/src/sip/sip_network.h"
+#include "runtimes/dialogic/src/sip/sip_text.h"
 
 namespace dlgsim::sip {
 
-// A channel's call. The session's release sends what ends it (CANCEL or BYE).
+class SipNetwork;
+
+// One call. The session's release sends what ends it (CANCEL or BYE).
 struct Call {
   Call() { tmr_init(&no_answer); }
   ~Call() {
@@ -27,8 +31,8 @@ struct Call {
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
 
-  SipNetwork::Impl* owner = nullptr;
-  int channel = 0;
+  SipNetwork* owner = nullptr;
+  std::uint32_t id = 0;
   bool outgoing = false;
   bool alerted = false;
   bool answered = false;   // 200 sent or received
@@ -40,36 +44,41 @@ struct Call {
   tmr no_answer;
 };
 
-class SipNetwork::Impl {
+class SipNetwork final : public IpNetwork {
  public:
-  Impl(const NetworkConfig& config, BoardEvents& board) : config_(config), board_(board) {
-    tmr_init(&pacer_);
-    calls_.resize(static_cast<std::size_t>(config.channels));
-  }
-  ~Impl();
+  explicit SipNetwork(SipOptions options) : options_(std::move(options)) { tmr_init(&pacer_); }
+  ~SipNetwork() override;
 
-  // On the loop thread.
-  bool Open();
-  void Close();
-  bool MakeCall(int channel, const OutgoingCall& call);
-  bool Answer(int channel, Coder coder);
-  bool Reject(int channel, int status);
-  bool HangUp(int channel);
-  bool SendDigits(int channel, const std::string& digits);
-  bool SendCommand(int channel, const std::string& text);
-  MediaCounters Counters(int channel) const;
-
-  const ReLoopShare& Loop() const { return loop_; }
-  bool ValidChannel(int channel) const { return channel >= 0 && channel < config_.channels; }
+  bool Start(const std::string& address, IpBoardSink* sink) override;
+  void Stop() override;
+  std::uint32_t MakeCall(const IpOutgoingCall& call) override;
+  void Answer(std::uint32_t call_id, int coder) override;
+  void Reject(std::uint32_t call_id, int reason) override;
+  void HangUp(std::uint32_t call_id) override;
+  void SendDigits(std::uint32_t call_id, const std::string& digits) override;
+  void SendCommand(std::uint32_t call_id, const std::string& text) override;
+  IpMediaCounters Counters(std::uint32_t call_id) const override;
 
  private:
+  // On the loop thread.
+  bool Open(const std::string& address);
+  void Close();
+  void Place(std::uint32_t id, const IpOutgoingCall& request, const HostPort& target);
+  void DoAnswer(std::uint32_t id, Coder coder);
+  void DoReject(std::uint32_t id, int status);
+  void DoHangUp(std::uint32_t id);
+  void DoSendCommand(std::uint32_t id, const std::string& text);
+  void Invite(const sip_msg& msg);
   void Log(const std::string& line) const;
-  Call* CallOf(int channel) const;
+  Call* Find(std::uint32_t id) const;
   void EndCall(Call& call, std::optional<int> reported_reason);
   void StartMedia(Call& call);
   void PaceAll();
+  std::uint32_t NextId();
+  // Runs work on the loop thread unless the network has stopped.
+  void Queue(std::function<void()> work);
 
-  // libre's handlers; arg is the Impl or the Call.
+  // libre's handlers; arg is the network or the call.
   static void OnInvite(const sip_msg* msg, void* arg);
   static int OnOffer(mbuf** answer, const sip_msg* msg, void* arg);
   static int OnAnswer(const sip_msg* msg, void* arg);
@@ -80,16 +89,20 @@ class SipNetwork::Impl {
   static void OnNoAnswer(void* arg);
   static void OnPace(void* arg);
 
-  void Invite(const sip_msg& msg);
-
-  NetworkConfig config_;
-  BoardEvents& board_;
-  ReLoopShare loop_;
+  SipOptions options_;
+  IpBoardSink* sink_ = nullptr;
+  std::optional<ReLoopShare> loop_;
+  std::atomic<bool> running_{false};
+  std::atomic<std::uint32_t> last_id_{0};
   sa local_{};  // the SIP stack's address; RTP listens on its host
   RePtr<struct sip> stack_;
   RePtr<sipsess_sock> sessions_;
-  std::vector<std::unique_ptr<Call>> calls_;
+  std::map<std::uint32_t, std::unique_ptr<Call>> calls_;
   tmr pacer_;
+
+  // Counters as last seen on the loop thread, for readers on other threads.
+  mutable std::mutex counters_mutex_;
+  std::map<std::uint32_t, IpMediaCounters> counters_;
 };
 
 }  // namespace dlgsim::sip

@@ -84,14 +84,13 @@ std::string UnescapeUriUser(std::string_view user, std::size_t max_length) {
   return out;
 }
 
-std::string QuoteDisplay(std::string_view display) {
-  std::string out = "\"";
+std::string EscapeDisplay(std::string_view display) {
+  std::string out;
   for (char c : display) {
     if (IsControl(static_cast<unsigned char>(c))) continue;
     if (c == '"' || c == '\\') out += '\\';
     out += c;
   }
-  out += '"';
   return out;
 }
 

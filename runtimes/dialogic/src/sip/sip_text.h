@@ -25,8 +25,9 @@ std::string EscapeUriUser(std::string_view user);
 // A received URI user part with its escapes decoded, at most max_length characters.
 std::string UnescapeUriUser(std::string_view user, std::size_t max_length);
 
-// A display name as a quoted string (control characters dropped).
-std::string QuoteDisplay(std::string_view display);
+// A display name's content for a quoted string: quotes and backslashes escaped,
+// control characters dropped.
+std::string EscapeDisplay(std::string_view display);
 // A received display name, quotes and escapes removed, at most max_length characters.
 std::string UnquoteDisplay(std::string_view display, std::size_t max_length);
 
