@@ -59,6 +59,7 @@ struct Dm3Path {
 };
 
 struct IpBoard;
+class IpBoardLink;
 
 // The call side of one IP channel.
 struct IpChannel {
@@ -79,6 +80,8 @@ struct IpChannel {
   int coder = -1;  // agreed: 2 mu-law, 3 A-law; -1 none
   std::string peer;
   unsigned messages = 0;  // messages the channel took or gave
+  unsigned law = MNT_LAW_MULAW;  // the bus coding of its time-slot assignment
+  std::deque<std::int16_t> to_network;  // what it transmits, not yet sent
 };
 
 struct IpBoard {
@@ -87,7 +90,10 @@ struct IpBoard {
   std::string network_address;   // Sip=
   std::vector<IpChannel> channels;
   int resource_user = 0;  // path id using the board's NetTSC component
-  std::unique_ptr<IpNetwork> network;
+  std::unique_ptr<IpNetwork> network;  // none without a Sip= address
+  std::unique_ptr<IpBoardLink> link;   // what the network reports to
+  IpBoard();
+  ~IpBoard();
 };
 
 struct Dm3 {
@@ -144,6 +150,14 @@ void DeliverEvent(IpChannel& ch, Dm3Event event, bool raw);
 // Logs a message the channel took (direction "cmd") or gave ("reply", "event"):
 // "dm3 <direction> <type> <body in hex>" in the line's capture log.
 void LogMessage(IpChannel& ch, const char* direction, const MNT_MMB& mmb);
+
+// The network side (ip_board_link.cpp, lock held): starts the board's network on its
+// address; stops it, after which nothing it reports reaches the board.
+void StartNetwork(IpBoard& board);
+void StopNetwork(IpBoard& board);
+// A voice channel's play moved n bytes: the IP channels listening to it in a call
+// take them for their network, as linear samples.
+void PassPlayToIpLines(Voice* player, const std::uint8_t* data, long n);
 
 // Far end (ip_farend.cpp, lock held): EVENT on IP lines, and STATUS's words.
 // EVENT on another line answers an error; other commands give nullopt.

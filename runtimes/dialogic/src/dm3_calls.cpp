@@ -50,14 +50,14 @@ void LoadIpBoards(std::vector<Line*>& lines, const std::vector<std::map<std::str
       ch.instance = static_cast<unsigned>(i);
       ip->board->chans.push_back(std::move(chan));
     }
+    if (!ip->network_address.empty()) StartNetwork(*ip);
     dm3.boards.push_back(std::move(ip));
   }
 }
 
 void ResetDm3() {
   Dm3& dm3 = Dm3State();
-  for (auto& board : dm3.boards)
-    if (board->network) board->network->Stop();
+  for (auto& board : dm3.boards) StopNetwork(*board);
   for (auto& [handle, path] : dm3.paths) {
     ::close(path->runtime_fd);
     ::close(path->user_fd);
@@ -77,6 +77,10 @@ void SetCallState(IpChannel& ch, std::uint32_t state, std::uint32_t reason) {
     ch.network_call = 0;
     ch.coder = -1;
     ch.peer.clear();
+    ch.to_network.clear();
+    Line* line = ch.chan->line.get();
+    line->speech.clear();
+    line->speech_start = line->speech_end = -1;
   }
   DeliverEvent(ch, std::move(event), false);
 }

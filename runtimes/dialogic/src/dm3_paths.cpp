@@ -339,6 +339,7 @@ DLGSIM_API int mntClusterTSAssign(MNT_HANDLE handle, const MNT_COMP_ADDR* cluste
       idle_code > 0xFF)
     return Dm3Fail(kDm3BadParameter);
   ch->assigned_slot = slot;
+  ch->law = law;
   if (ch->active) SetListen(ch->chan->line.get(), static_cast<int>(slot));
   return 1;
 }

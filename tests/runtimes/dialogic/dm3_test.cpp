@@ -13,6 +13,7 @@
 #include "mntlib.h"
 #include "platform/kernel/completion_port.h"
 #include "tests/runtimes/dialogic/sim_fixture.h"
+#include "tests/runtimes/dialogic/sip/baresip_peer.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST(Dm3Fields, TypedFieldsRoundTripEndToEnd) {
 
 class Dm3Test : public BoardSetSimTest {
  protected:
-  std::string BoardSet() const override { return "[Voice1]\nChannels=2\n[IPLink1]\nChannels=4\nSip=127.0.0.1:5070\n"; }
+  std::string BoardSet() const override { return "[Voice1]\nChannels=2\n[IPLink1]\nChannels=4\n"; }
 
   void SetUp() override {
     BoardSetSimTest::SetUp();
@@ -524,6 +525,120 @@ TEST_F(NoDm3Test, EveryPathCallIsNotImplemented) {
   unsigned long at = 0;
   const unsigned int v = 1;
   EXPECT_EQ(qMsgVarFieldPut(m.get(), QT_DESC(QT_UINT32, 1, 0), &at, &v), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The IP board with its network side on loopback, against baresip.
+class IpBoardNetworkTest : public Dm3Test {
+ protected:
+  std::string BoardSet() const override {
+    return "[Voice1]\nChannels=2\n[IPLink1]\nChannels=2\nSip=" + BoardAddress() + "\n";
+  }
+  static std::string BoardAddress() { return "127.0.0.1:" + std::to_string(sip_test::PortBlock(0)); }
+
+  void StartPeer() {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("dm3_ip_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    sip_test::BaresipOptions options;
+    options.sip_port = sip_test::PortBlock(1);
+    options.control_port = sip_test::PortBlock(4);
+    options.folder = folder_;
+    peer_ = std::make_unique<sip_test::BaresipPeer>(options);
+  }
+  void TearDown() override {
+    peer_.reset();
+    Dm3Test::TearDown();
+    if (!HasFailure()) std::filesystem::remove_all(folder_);
+  }
+
+  std::vector<unsigned char> CallAndReason(std::uint32_t call, std::uint32_t second) {
+    std::vector<unsigned char> body;
+    PutWord(body, call);
+    PutWord(body, second);
+    return body;
+  }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<sip_test::BaresipPeer> peer_;
+};
+
+TEST_F(IpBoardNetworkTest, ACallInIsOfferedAnsweredCarriesDigitsAndClearsWhenThePeerHangsUp) {
+  TakeChannel(1);
+  DetectCallEvents();
+  StartPeer();
+  peer_->Command("dial", "sip:2@" + BoardAddress());
+  MNT_MMB offered = AwaitEvent(MNT_EVT_CALL_OFFERED);
+  EXPECT_EQ(offered.hdr.trans_id, 2u);  // the channel the request user named
+  const std::uint32_t call = Word(offered, 12);
+
+  std::vector<unsigned char> ask = CallAndReason(call, 2);
+  PutWord(ask, 0x2000007);
+  PutWord(ask, 0x2000002);
+  Mmb info = NewMessage(MNT_MSG_GET_CALL_INFO, nettsc_, ask);
+  ASSERT_EQ(mntSendMessage(sync_, info.get(), nullptr), 1);
+  ASSERT_EQ(info->hdr.type, static_cast<unsigned>(MNT_MSG_CALL_INFO));
+  const std::string items(reinterpret_cast<const char*>(info->body), info->hdr.body_size);
+  EXPECT_NE(items.find("peer"), std::string::npos);
+
+  SendAsync(MNT_MSG_ANSWER, CallAndReason(call, 1));
+  AwaitEvent(MNT_EVT_CALL_CONNECTED);
+  ASSERT_FALSE(peer_->WaitEvent("CALL_ESTABLISHED").empty());
+  const std::string status = Status(kFirstIpLine + 1);
+  EXPECT_NE(status.find("call=Connected"), std::string::npos) << status;
+  EXPECT_EQ(status.find("peer=none"), std::string::npos) << status;
+
+  // A digit from the peer is user input; user input to it goes as telephone events.
+  peer_->Command("sndcode", "5");
+  MNT_MMB digit = AwaitEvent(MNT_MSG_H245_USER_INPUT);
+  EXPECT_EQ(digit.body[MNT_EVT_H245_LENGTH_AT], 1);
+  EXPECT_EQ(digit.body[MNT_EVT_H245_DATA_AT], '5');
+  std::vector<unsigned char> uii;
+  PutWord(uii, 3, 2);
+  for (char ch : std::string("42#")) uii.push_back(static_cast<unsigned char>(ch));
+  uii.resize(258, 0);
+  SendAsync(MNT_MSG_H245_USER_INPUT, uii);
+  for (const char* key : {"4", "2", "#"}) {
+    SCOPED_TRACE(key);
+    const std::string event = peer_->WaitEvent("CALL_DTMF_START");
+    EXPECT_NE(event.find(std::string("\"param\":\"") + key + "\""), std::string::npos) << event;
+  }
+
+  peer_->Command("hangup");
+  AwaitEvent(MNT_EVT_CALL_DISCONNECTED);
+  SendAsync(MNT_MSG_DROP, CallAndReason(call, 0));
+  AwaitEvent(MNT_EVT_CALL_IDLE);
+  SendAsync(MNT_MSG_RELEASE, CallAndReason(call, 0));
+  AwaitEvent(MNT_EVT_CALL_NULL);
+}
+
+TEST_F(IpBoardNetworkTest, ACallOutReachesThePeerConnectsAndEndsWithADrop) {
+  TakeChannel(0);
+  DetectCallEvents();
+  StartPeer();
+  std::vector<unsigned char> body(257, 0);
+  const std::string ta = "TA:127.0.0.1:" + std::to_string(sip_test::PortBlock(1)) + ":1720";
+  std::copy(ta.begin(), ta.end(), body.begin());
+  PutWord(body, 4610);
+  PutWord(body, 14);
+  PutWord(body, 0x2000002);
+  body.push_back(1);
+  PutWord(body, QT_DESC(QT_UINT8, 4, 0), 3);
+  PutWord(body, 4, 2);
+  for (char ch : std::string("peer")) body.push_back(static_cast<unsigned char>(ch));
+  SendAsync(MNT_MSG_MAKE_CALL, body);
+  ASSERT_FALSE(peer_->WaitEvent("CALL_INCOMING").empty());
+  peer_->Command("accept");
+  const std::uint32_t call = Word(AwaitEvent(MNT_EVT_CALL_CONNECTED), 12);
+  SendAsync(MNT_MSG_DROP, CallAndReason(call, 0));
+  AwaitEvent(MNT_EVT_CALL_IDLE);
+  EXPECT_FALSE(peer_->WaitEvent("CALL_CLOSED").empty());
+  SendAsync(MNT_MSG_RELEASE, CallAndReason(call, 0));
+  AwaitEvent(MNT_EVT_CALL_NULL);
 }
 
 }  // namespace
