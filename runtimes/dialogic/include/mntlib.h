@@ -15,8 +15,10 @@
  *
  * Functions returning int give 1 on success and 0 on failure; mntGetLastError then gives
  * the calling thread's error code (Windows numbering: 6 invalid handle, 8 not enough
- * memory, 87 invalid parameter, 122 buffer too small, 2 no such device, 1 refused by the
- * firmware), and mntErrorText a text for it.
+ * memory, 87 invalid parameter, 122 buffer too small, 2 no such device, 170 in use by
+ * another path, 1 refused by the firmware, 120 not implemented: the board set has no
+ * DM3 board, so every path, component and cluster call fails so), and mntErrorText a
+ * text for it. The binding layer hands this code on as the caller's last error.
  *
  * All numbers in message bodies are little-endian. */
 #ifndef QRVLX_DIALOGIC_MNTLIB_H
@@ -38,7 +40,7 @@ typedef struct MNT_COMP_ADDR {
 /* The 24-byte message header. */
 typedef struct MNT_MSG_HDR {
   unsigned int type;         /* message type (MNT_MSG_*, a command or reply number) */
-  unsigned int trans_id;     /* transaction id; in an event, the channel number */
+  unsigned int trans_id;     /* transaction id; in an event, the channel (from 1 on its board) */
   MNT_COMP_ADDR dest;        /* destination component */
   MNT_COMP_ADDR src;         /* source: the sending path, or the component of a reply */
   unsigned short flags;      /* MNT_FLAG_* */

@@ -15,6 +15,7 @@
 #include <qrvlx/farend.h>
 #include "platform/riff/riff_chunks.h"
 #include "runtimes/dialogic/src/bus.h"
+#include "runtimes/dialogic/src/dm3.h"
 #include "runtimes/dialogic/src/isdn.h"
 #include "runtimes/dialogic/src/parm_store.h"
 #include "runtimes/dialogic/src/runtime.h"
@@ -168,7 +169,7 @@ std::string Status(const LineCommand& c) {
          " captures=" + std::to_string(l->captures) + " " + RouteStatus(l) +
          " audio=" + (l->first_audio_ms < 0 ? std::string("none") : std::to_string(l->first_audio_ms)) +
          " dir=" + CaptureDir(l) +
-         (IsIsdnLine(l) ? IsdnStatusWords(l) : std::string());
+         (IsIsdnLine(l) ? IsdnStatusWords(l) : std::string()) + IpStatusWords(l);
 }
 
 std::string RingCommand(const LineCommand& c) {
@@ -371,9 +372,10 @@ std::string ExecuteFarEndCommand(Runtime& rt, const std::string& text) {
   for (auto& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   const auto* command = std::find_if(std::begin(kCommands), std::end(kCommands),
                                      [&](const Command& c) { return c.name == name; });
+  const bool ip_only = command == std::end(kCommands) && name == "EVENT";
   const bool isdn_only = command == std::end(kCommands) && IsIsdnCommand(name);
-  if (command == std::end(kCommands) && !isdn_only) return "ERR unknown command " + name;
-  if (!isdn_only && command->board_set != nullptr) return command->board_set(rt, a);
+  if (command == std::end(kCommands) && !isdn_only && !ip_only) return "ERR unknown command " + name;
+  if (!isdn_only && !ip_only && command->board_set != nullptr) return command->board_set(rt, a);
 
   if (a.words.size() < 2) return "ERR missing line";
   Line* l = FindLine(rt, a.words[1]);
@@ -382,6 +384,7 @@ std::string ExecuteFarEndCommand(Runtime& rt, const std::string& text) {
   if (!a.Millis("after", 0, after)) return MillisRangeError("after");
   const SimTime at = rt.Now() + after * 1000;
   if (auto reply = ExecuteIsdnCommand(rt, name, l, a.words, a.keys, at)) return *reply;
+  if (auto reply = ExecuteIpCommand(rt, name, l, a.words, a.keys, at)) return *reply;
   if (isdn_only) return "ERR not an ISDN line";
   return command->line({rt, a, l, at});
 }

@@ -2,6 +2,7 @@
 // board configuration and time-slot routing.
 #include "runtimes/dialogic/src/runtime.h"
 
+#include "runtimes/dialogic/src/dm3.h"
 #include "runtimes/dialogic/src/isdn.h"
 
 #include <strings.h>
@@ -259,10 +260,11 @@ static std::vector<unsigned> ParseFormats(const std::string& text) {
 }
 
 void Runtime::LoadBoards() {
+  ResetDm3();
   boards.clear();
   lines.clear();
   next_slot_ = 0;
-  // Sections [VoiceN] and [DTIN] of the board-set file, in file order.
+  // Sections [VoiceN], [DTIN] and [IPLinkN] of the board-set file, in file order.
   struct Section {
     std::string name;
     std::map<std::string, std::string> keys;
@@ -292,9 +294,14 @@ void Runtime::LoadBoards() {
   };
   int voice_boards = 0, dti_boards = 0;
   std::vector<Line*> dti_lines;
+  std::vector<std::map<std::string, std::string>> ip_sections;
   for (const Section& s : sections) {
     std::string kind = s.name.substr(0, 3);
     for (auto& ch : kind) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (kind == "ipl") {
+      ip_sections.push_back(s.keys);
+      continue;
+    }
     auto board = std::make_unique<Board>();
     if (kind == "voi") {
       board->name = "dxxxB" + std::to_string(++voice_boards);
@@ -356,6 +363,8 @@ void Runtime::LoadBoards() {
     boards.push_back(std::move(board));
   }
   lines.insert(lines.end(), dti_lines.begin(), dti_lines.end());
+  // The IP boards' lines come last, so that adding one leaves the others' numbers.
+  LoadIpBoards(lines, ip_sections, next_slot_);
   for (std::size_t i = 0; i < lines.size(); ++i) lines[i]->number = static_cast<int>(i + 1);
 }
 

@@ -16,6 +16,7 @@
 
 #include <qrvlx/farend.h>
 #include "runtimes/dialogic/src/bus.h"
+#include "runtimes/dialogic/src/dm3.h"
 #include "runtimes/dialogic/src/bus_mix.h"
 #include "runtimes/dialogic/src/runtime.h"
 #include "runtimes/dialogic/src/wavefile.h"
@@ -261,6 +262,7 @@ bool Transfer(Voice* v, SimTime t) {
     if (n > 0) {
       WritePlayCaptures(op, ahead.data() + pos, n);
       PassPlayToVoices(v, TimeOfBytes(op, op.moved), ahead.data() + pos, n);
+      PassPlayToIpLines(v, ahead.data() + pos, n);
       pos += static_cast<std::size_t>(n);
       op.moved += n;
     }
@@ -826,6 +828,7 @@ void TransferNow(Voice* v) {
     if (n <= 0) return;
     WritePlayCaptures(op, v->ahead.data() + v->ahead_pos, n);
     PassPlayToVoices(v, TimeOfBytes(op, op.moved), v->ahead.data() + v->ahead_pos, n);
+    PassPlayToIpLines(v, v->ahead.data() + v->ahead_pos, n);
     v->ahead_pos += static_cast<std::size_t>(n);
     op.moved += n;
   } else if (op.record && op.segs.front().type != IO_UIO) {

@@ -3,7 +3,7 @@
  *
  * Lines are numbered from 1 in board order: the analog channels of the voice boards,
  * then the time slots of the T1/E1 boards (the order the board scan numbers its
- * interface lines in). A line may also be named by its device (dxxxB1C2, dtiB1T5).
+ * interface lines in), then the channels of the IP boards. A line may also be named by its device (dxxxB1C2, dtiB1T5).
  *
  * Everything is driven by one line-based text protocol, reached in-process through
  * qrvlx_farend_command() and from other processes through the control socket (an
@@ -73,6 +73,23 @@
  *   Every message goes to capture.log ("<ms> isdn SETUP ...") and, while the program's
  *   protocol trace runs (cc_StartTrace), to its trace file.
  *
+ * On the channels of an IP board (DM3 family, mnt* calls) the calls are firmware
+ * messages and events:
+ *   EVENT <line> <code> [reason] [text=..] [length=n] [error=n] [ani=..] [dnis=..]
+ *        [name=..] [uui=..] [after=ms]
+ *        a raw firmware event (six words: label, code, 0, call id, 0, reason) to the
+ *        path detecting events of the channel, whatever the code; a call-state code
+ *        (4656 Null .. 4673 Alerting) also moves the channel's call there (leaving Null
+ *        starts a call). text= gives the H.245 data of 7680 / 7681 (at most 256 bytes
+ *        kept), length= a data length field other than the text's; ani, dnis, name and
+ *        uui are the call information the channel then gives (caller id, called id,
+ *        display, user-to-user). error=n instead completes the path's next event
+ *        buffer unfilled with that system error (121: the semaphore time-out).
+ *   STATUS on such a line adds: call=<call state name> coder=pcmu|pcma|none
+ *        peer=<host:port>|none rtp_sent=n rtp_received=n rtp_lost=n messages=n
+ *   Every message the channel takes or gives goes to capture.log as "<ms> dm3
+ *   <cmd|reply|failure|event> <message type> <body in hex, '-' when empty>".
+ *
  *   SCALE [factor]  -> OK <factor>            simulated seconds per real second
  *   NOW             -> OK <simulated ms>
  *   RESET                                     close every device, reread the board set,
@@ -123,6 +140,8 @@
  * buffer ahead of the channel (dx_setchxfercnt: identifier 0 to 4, 16 KB halved at
  * each step; 1 KB by default); other plays read their source two seconds ahead.
  *   [DTI1]    TimeSlots=24  Mode=T1     digital board dtiB1 (T1, E1 or ISDN)
+ *   [IPLink1] Channels=30  Sip=127.0.0.1:5070   IP board ipmB1 of the DM3 family; its
+ *                                       network side listens on the Sip= address
  * Without the file: one analog voice board of four channels. */
 #ifndef QRVLX_DIALOGIC_FAREND_H
 #define QRVLX_DIALOGIC_FAREND_H
