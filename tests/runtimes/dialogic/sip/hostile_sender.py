@@ -44,7 +44,8 @@ def sdp(formats, rtpmap):
 
 
 LONG = "x" * 1000
-ANSWERED = {"no-common-codec", "unknown-dialog-bye", "unknown-dialog-info", "long-values"}
+ANSWERED = {"no-common-codec", "unknown-dialog-bye", "unknown-dialog-info", "long-values", "options",
+            "unknown-method"}
 
 def sip_cases():
   return [
@@ -65,6 +66,8 @@ def sip_cases():
                             body=sdp("0", "a=rtpmap:0 PCMU/8000\r\n")).replace(b"<sip:hostile@",
                                                        ('"%s" <sip:%s@' % (LONG, LONG)).encode(), 1)),
     ("long-header", request("OPTIONS", headers=["X-Long: " + "y" * 3000])),
+    ("options", request("OPTIONS")),
+    ("unknown-method", request("SUBSCRIBE")),
   ]
 
 

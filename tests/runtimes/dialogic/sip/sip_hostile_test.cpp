@@ -57,6 +57,8 @@ TEST_F(SipHostileTest, MalformedSipAndRtpLeaveTheCallAndTheNextCallsWhole) {
       {"unknown-dialog-bye", "481"},
       {"unknown-dialog-info", "481"},
       {"long-values", "180"},
+      {"options", "200"},
+      {"unknown-method", "405"},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.sip_case);
