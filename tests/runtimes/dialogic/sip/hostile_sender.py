@@ -44,7 +44,7 @@ def sdp(formats, rtpmap):
 
 
 LONG = "x" * 1000
-ANSWERED = {"no-common-codec", "unknown-dialog-bye", "unknown-dialog-info", "long-values", "options",
+ANSWERED = {"static-pcmu-without-rtpmap", "no-common-codec", "unknown-dialog-bye", "unknown-dialog-info", "long-values", "options",
             "unknown-method"}
 
 def sip_cases():
@@ -67,6 +67,7 @@ def sip_cases():
                                                        ('"%s" <sip:%s@' % (LONG, LONG)).encode(), 1)),
     ("long-header", request("OPTIONS", headers=["X-Long: " + "y" * 3000])),
     ("options", request("OPTIONS")),
+    ("static-pcmu-without-rtpmap", request("INVITE", body=sdp("0 101", "a=rtpmap:101 telephone-event/8000\r\n"))),
     ("unknown-method", request("SUBSCRIBE")),
   ]
 

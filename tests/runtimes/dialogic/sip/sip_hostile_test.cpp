@@ -57,6 +57,7 @@ TEST_F(SipHostileTest, MalformedSipAndRtpLeaveTheCallAndTheNextCallsWhole) {
       {"unknown-dialog-bye", "481"},
       {"unknown-dialog-info", "481"},
       {"long-values", "180"},
+      {"static-pcmu-without-rtpmap", "180"},
       {"options", "200"},
       {"unknown-method", "405"},
   };
@@ -66,17 +67,17 @@ TEST_F(SipHostileTest, MalformedSipAndRtpLeaveTheCallAndTheNextCallsWhole) {
   }
   EXPECT_EQ(results["rtp"], "2012");
 
-  // The offer with 1,000-character values rang with every text cut.
+  // The offer with 1,000-character values rang with every text cut. (Every offer
+  // rang before the sender saw its 180.)
   bool bounded_call_seen = false;
-  for (BoardEvent offered = board_.Wait("incoming"); !offered.kind.empty(); offered = board_.Wait("incoming")) {
+  for (const BoardEvent& offered : board_.TakeAll("incoming")) {
+    network_->Reject(offered.call, 0);
     if (offered.who.request_user.size() < 100) continue;
     bounded_call_seen = true;
     EXPECT_EQ(offered.who.request_user.size(), dlgsim::sip::kMaxIdentityText);
     EXPECT_EQ(offered.who.from_user.size(), dlgsim::sip::kMaxIdentityText);
     EXPECT_EQ(offered.who.display.size(), dlgsim::sip::kMaxIdentityText);
     EXPECT_EQ(offered.who.uui, std::string(dlgsim::sip::kMaxIdentityText, 'A'));
-    network_->Reject(offered.call, 0);
-    break;
   }
   EXPECT_TRUE(bounded_call_seen);
 
