@@ -2,6 +2,7 @@
 #include "runtimes/dialogic/src/sip/sdp_codec.h"
 
 #include <cstring>
+#include <string>
 
 namespace dlgsim::sip {
 
@@ -41,13 +42,36 @@ std::optional<SdpCodec> SdpCodec::Create(const sa& laddr, Coder coder) {
   return codec;
 }
 
+// The audio line's static G.711 payload types may come without an rtpmap (RFC 3551
+// defines them); libre matches formats by name only, so the missing rtpmap lines are
+// added after the audio line.
+std::string WithStaticRtpmaps(std::string body) {
+  auto line = body.find("m=audio ");
+  if (line == std::string::npos) return body;
+  auto end = body.find('\n', line);
+  if (end == std::string::npos) return body;
+  std::string formats = " " + body.substr(line, end - line);
+  if (!formats.empty() && formats.back() == '\r') formats.pop_back();
+  formats += " ";
+  std::string added;
+  if (formats.find(" 0 ") != std::string::npos && body.find("a=rtpmap:0 ") == std::string::npos)
+    added += "a=rtpmap:0 PCMU/8000\r\n";
+  if (formats.find(" 8 ") != std::string::npos && body.find("a=rtpmap:8 ") == std::string::npos)
+    added += "a=rtpmap:8 PCMA/8000\r\n";
+  body.insert(end + 1, added);
+  return body;
+}
+
 bool SdpCodec::Decode(mbuf* remote, bool is_offer) {
   if (remote == nullptr) return false;
-  // The message's body is read again later (an offer is checked before it is taken).
-  std::size_t position = remote->pos;
-  bool decoded = sdp_decode(session_.get(), remote, is_offer) == 0;
-  remote->pos = position;
-  return decoded;
+  // A copy: the message's body stays as it came (an offer is read twice).
+  std::string body = WithStaticRtpmaps(
+      std::string(reinterpret_cast<const char*>(mbuf_buf(remote)), mbuf_get_left(remote)));
+  RePtr<mbuf> copy(mbuf_alloc(body.size() + 1));
+  if (!copy) return false;
+  mbuf_write_mem(copy.get(), reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
+  mbuf_set_pos(copy.get(), 0);
+  return sdp_decode(session_.get(), copy.get(), is_offer) == 0;
 }
 
 bool SdpCodec::HasCommonCodec() const {

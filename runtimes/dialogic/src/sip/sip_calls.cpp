@@ -12,7 +12,7 @@ namespace dlgsim::sip {
 namespace {
 constexpr const char* kSdpType = "application/sdp";
 constexpr const char* kCommandType = "text/plain";
-constexpr const char* kAllow = "Allow: INVITE, ACK, BYE, CANCEL, INFO\r\n";
+constexpr const char* kAllow = "Allow: INVITE, ACK, BYE, CANCEL, INFO, OPTIONS\r\n";
 
 std::string Text(const pl& value) { return std::string(value.p == nullptr ? "" : value.p, value.l); }
 

@@ -80,6 +80,14 @@ bool SipNetwork::Open(const std::string& address) {
     return false;
   }
   sessions_.reset(sessions);
+  sip_lsnr* requests = nullptr;
+  if (sip_listen(&requests, stack, true, &SipNetwork::OnRequest, this) != 0) {
+    Log("SIP: the request listener could not be made");
+    sessions_.reset();
+    stack_.reset();
+    return false;
+  }
+  requests_.reset(requests);
   tmr_start(&pacer_, kPaceMs, &SipNetwork::OnPace, this);
   Log("SIP: listening on " + address);
   return true;
@@ -88,11 +96,28 @@ bool SipNetwork::Open(const std::string& address) {
 void SipNetwork::Close() {
   tmr_cancel(&pacer_);
   calls_.clear();  // each session's release sends BYE or CANCEL
+  requests_.reset();
   sessions_.reset();
   if (stack_) sip_close(stack_.get(), true);
   stack_.reset();
   std::lock_guard lock(counters_mutex_);
   counters_.clear();
+}
+
+// Requests outside a dialog that are not INVITEs: OPTIONS (a far end's keep-alive or
+// probe) is answered, anything else refused, so no sender waits for a retransmission
+// time-out. The session listener has seen them first (it takes INVITE and in-dialog
+// requests, and answers 481 for a dialog it does not know).
+bool SipNetwork::OnRequest(const sip_msg* msg, void* arg) {
+  auto* self = static_cast<SipNetwork*>(arg);
+  if (pl_strcmp(&msg->met, "ACK") == 0) return true;  // an ACK is never answered
+  if (pl_strcmp(&msg->met, "OPTIONS") == 0)
+    sip_replyf(self->stack_.get(), msg, 200, "OK", "Allow: INVITE, ACK, BYE, CANCEL, INFO, OPTIONS\r\n"
+               "Content-Length: 0\r\n\r\n");
+  else
+    sip_replyf(self->stack_.get(), msg, 405, "Method Not Allowed",
+               "Allow: INVITE, ACK, BYE, CANCEL, INFO, OPTIONS\r\nContent-Length: 0\r\n\r\n");
+  return true;
 }
 
 void SipNetwork::OnPace(void* arg) {

@@ -88,6 +88,7 @@ class SipNetwork final : public IpNetwork {
   static void OnClose(int err, const sip_msg* msg, void* arg);
   static void OnNoAnswer(void* arg);
   static void OnPace(void* arg);
+  static bool OnRequest(const sip_msg* msg, void* arg);
 
   SipOptions options_;
   IpBoardSink* sink_ = nullptr;
@@ -97,6 +98,7 @@ class SipNetwork final : public IpNetwork {
   sa local_{};  // the SIP stack's address; RTP listens on its host
   RePtr<struct sip> stack_;
   RePtr<sipsess_sock> sessions_;
+  RePtr<sip_lsnr> requests_;  // out-of-dialog requests the sessions leave
   std::map<std::uint32_t, std::unique_ptr<Call>> calls_;
   tmr pacer_;
 

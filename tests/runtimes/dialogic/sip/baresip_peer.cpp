@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace sip_test {
@@ -147,6 +148,11 @@ std::string BaresipPeer::WaitEvent(const std::string& type) {
     if (message.find(wanted) != std::string::npos) return message;
   }
   return {};
+}
+
+std::string BaresipPeer::Log() const {
+  std::ifstream in(options_.folder / "baresip.log", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::filesystem::path BaresipPeer::Recording(const std::string& which) const {

@@ -36,6 +36,8 @@ class BaresipPeer {
   // The recordings of what it heard ("dec") or sent ("enc") in the last call.
   std::filesystem::path Recording(const std::string& which) const;
   std::uint16_t SipPort() const { return options_.sip_port; }
+  // Its console output so far.
+  std::string Log() const;
 
  private:
   bool ReadMessage(std::string& message, std::chrono::milliseconds patience);

@@ -43,6 +43,17 @@ BoardEvent BoardHarness::Wait(const std::string& kind) {
   return found;
 }
 
+std::vector<BoardEvent> BoardHarness::TakeAll(const std::string& kind) {
+  std::lock_guard lock(mutex_);
+  std::vector<BoardEvent> taken;
+  std::erase_if(events_, [&](const BoardEvent& event) {
+    if (event.kind != kind) return false;
+    taken.push_back(event);
+    return true;
+  });
+  return taken;
+}
+
 std::vector<std::int16_t> BoardHarness::Heard(std::uint32_t call) const {
   std::lock_guard lock(mutex_);
   auto at = heard_.find(call);

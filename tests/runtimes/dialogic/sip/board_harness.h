@@ -34,6 +34,8 @@ class BoardHarness : public dlgsim::IpBoardSink {
   // Waits for the next event of that kind (a generous real-time bound); a default
   // event (kind empty) when none came.
   BoardEvent Wait(const std::string& kind);
+  // Every event of that kind that has come so far, without waiting.
+  std::vector<BoardEvent> TakeAll(const std::string& kind);
   std::vector<std::int16_t> Heard(std::uint32_t call) const;
   // Waits until the call has heard that many samples; false after the bound.
   bool WaitHeard(std::uint32_t call, std::size_t samples);

@@ -1,68 +1,11 @@
 // The IP board's network side against baresip: calls both ways, answer, rejection,
 // hang-up both ways, DTMF both ways, INFO, and audio through G.711 in both directions.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
-
-#include "runtimes/dialogic/src/sip/sip_network.h"
-#include "tests/runtimes/dialogic/sip/baresip_peer.h"
-#include "tests/runtimes/dialogic/sip/board_harness.h"
+#include "tests/runtimes/dialogic/sip/sip_fixture.h"
 
 namespace sip_test {
 namespace {
 
-class SipCallsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("sip_calls_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    address_ = "127.0.0.1:" + std::to_string(PortBlock(0));
-  }
-  void TearDown() override {
-    network_.reset();
-    peer_.reset();
-    if (!HasFailure()) std::filesystem::remove_all(folder_);
-  }
-
-  void StartNetwork(std::uint32_t no_answer_ms = 60000) {
-    dlgsim::sip::SipOptions options;
-    options.no_answer_ms = no_answer_ms;
-    network_ = dlgsim::sip::CreateSipNetwork(options);
-    ASSERT_TRUE(network_->Start(address_, &board_));
-  }
-  void StartPeer(const std::filesystem::path& source_wav = {}, const std::string& codecs = "PCMU,PCMA") {
-    BaresipOptions options;
-    options.sip_port = PortBlock(1);
-    options.control_port = PortBlock(4);  // baresip takes the SIP port + 1 for TLS
-    options.folder = folder_ / "baresip";
-    options.source_wav = source_wav;
-    options.codecs = codecs;
-    peer_ = std::make_unique<BaresipPeer>(options);
-  }
-  std::string PeerTransportAddress() const {
-    return "TA:127.0.0.1:" + std::to_string(PortBlock(1)) + ":1720";
-  }
-  // baresip dials the network; the board answers with coder. Returns the call id.
-  std::uint32_t CallInAndAnswer(const std::string& user, int coder) {
-    peer_->Command("dial", "sip:" + user + "@" + address_);
-    BoardEvent offered = board_.Wait("incoming");
-    EXPECT_NE(offered.call, 0u);
-    network_->Answer(offered.call, coder);
-    EXPECT_EQ(board_.Wait("connected").call, offered.call);
-    EXPECT_FALSE(peer_->WaitEvent("CALL_ESTABLISHED").empty());
-    return offered.call;
-  }
-
-  std::filesystem::path folder_;
-  std::string address_;
-  BoardHarness board_;
-  std::unique_ptr<dlgsim::IpNetwork> network_;
-  std::unique_ptr<BaresipPeer> peer_;
-};
+using SipCallsTest = SipTest;
 
 TEST_F(SipCallsTest, CallInCarriesIdentityDigitsAndAudioUntilTheFarEndHangsUp) {
   // baresip sends a known signal (padded: it hangs up at the file's end) and records
