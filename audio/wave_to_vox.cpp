@@ -14,11 +14,21 @@ namespace audio {
 
 namespace {
 
+// Samples read at a time: a long file streams through blocks of this size.
 constexpr size_t kBlock = 1 << 14;
+
+// The samples of one block: no more than the file holds, so a short prompt costs no
+// more memory and reading than its own data, and at least one, so a file whose data
+// chunk is empty still reads to its end.
+size_t BlockSamples(const WaveSource& source) {
+  const WaveSourceFormat& format = source.format();
+  const uint64_t frames = format.blockAlign == 0 ? 0 : format.dataPresent / format.blockAlign;
+  return static_cast<size_t>(std::clamp<uint64_t>(frames, 1, kBlock));
+}
 
 // The largest magnitude of the source's mono samples (a first pass over the data).
 std::expected<float, std::string> Peak(WaveSource& source) {
-  std::vector<float> block(kBlock);
+  std::vector<float> block(BlockSamples(source));
   float peak = 0;
   for (;;) {
     auto got = source.ReadMono(block);
@@ -48,7 +58,7 @@ std::expected<uint64_t, std::string> WaveToVox(WaveSource& source, int fileType,
   VoxConverter converter;
   converter.Reset(device.format);
   Dither8 dither;
-  std::vector<float> mono(kBlock);
+  std::vector<float> mono(BlockSamples(source));
   std::vector<uint8_t> samples, vox;
   uint64_t total = 0;
   bool sinkRefused = false;

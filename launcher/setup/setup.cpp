@@ -9,6 +9,8 @@
 #include "launcher/setup/product_key.h"
 #include "launcher/setup/registration.h"
 #include "launcher/setup/settings.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/root.h"
 #include "platform/ui/prompter.h"
 
 namespace setup {
@@ -39,6 +41,58 @@ class CopyUndo {
   fs::path folder_;
 };
 
+// What a step of the installation ends with: the exit code and what to tell.
+struct Outcome {
+  ExitCode code;
+  std::string text;
+};
+
+// Registers the distribution: its servers, the settings file, the product key. All
+// of it under one hold of the registry lock, released before anything is shown.
+Outcome Register(const Distribution& dist) {
+  platform::registry::Batch batch;
+  // An earlier installation elsewhere (or one whose folder is gone) gives way: its
+  // classes go before this tree's are written.
+  const std::optional<ProductRecord> previous = ReadProductKey();
+  std::string repaired;
+  if (previous && previous->install_dir && fs::path(*previous->install_dir) != dist.root) {
+    repaired = "\nThe installation recorded in " + *previous->install_dir + " was replaced.";
+    (void)RemoveClassesOf({fs::path(*previous->install_dir)});
+  }
+  if (auto registered = RegisterServers(dist.servers); !registered) {
+    return {kRegistrationFailed, registered.error() + ".\nNothing was installed."};
+  }
+
+  const std::string text = SettingsText(dist.prompts);
+  auto wrote = WriteSettingsIfMissing(text);
+  if (!wrote) {
+    UnregisterServers(dist.servers);
+    (void)RemoveClassesOf({dist.root});
+    return {kRegistrationFailed, wrote.error() + ".\nNothing was installed."};
+  }
+  // The record of a settings file written earlier stays while the file is unchanged.
+  std::optional<std::string> settings_written;
+  if (*wrote) {
+    settings_written = text;
+  } else if (previous && previous->settings_written) {
+    settings_written = previous->settings_written;
+  }
+  auto written = WriteProductKey(dist.root, settings_written);
+  if (written && batch.Commit() != platform::ERROR_SUCCESS) {
+    written = std::unexpected("cannot write the registry in " + platform::RegistryDirectory().string());
+  }
+  if (!written) {
+    if (*wrote) (void)RemoveSettingsIfUnchanged(text);
+    UnregisterServers(dist.servers);
+    (void)RemoveClassesOf({dist.root});
+    return {kRegistrationFailed, written.error() + ".\nNothing was installed."};
+  }
+  const std::string settings = *wrote ? "\nThe settings file names the prompts in " + dist.prompts.string() + "."
+                                       : "\nThe existing settings file was kept.";
+  return {kDone, std::string(kProductName) + " " + std::string(ProductVersion()) + " is installed in " +
+                     dist.root.string() + "." + settings + repaired};
+}
+
 }  // namespace
 
 ExitCode Install(const std::optional<fs::path>& prefix) {
@@ -67,59 +121,30 @@ ExitCode Install(const std::optional<fs::path>& prefix) {
                                            ".\nNothing was installed.");
   }
 
-  // An earlier installation elsewhere (or one whose folder is gone) gives way: its
-  // classes go before this tree's are written.
-  const std::optional<ProductRecord> previous = ReadProductKey();
-  std::string repaired;
-  if (previous && previous->install_dir && fs::path(*previous->install_dir) != dist->root) {
-    repaired = "\nThe installation recorded in " + *previous->install_dir + " was replaced.";
-    (void)RemoveClassesOf({fs::path(*previous->install_dir)});
-  }
-  if (auto registered = RegisterServers(dist->servers); !registered) {
-    return Tell(kRegistrationFailed, registered.error() + ".\nNothing was installed.");
-  }
-
-  const std::string text = SettingsText(dist->prompts);
-  auto wrote = WriteSettingsIfMissing(text);
-  if (!wrote) {
-    UnregisterServers(dist->servers);
-    (void)RemoveClassesOf({dist->root});
-    return Tell(kRegistrationFailed, wrote.error() + ".\nNothing was installed.");
-  }
-  // The record of a settings file written earlier stays while the file is unchanged.
-  std::optional<std::string> settings_written;
-  if (*wrote) {
-    settings_written = text;
-  } else if (previous && previous->settings_written) {
-    settings_written = previous->settings_written;
-  }
-  if (auto written = WriteProductKey(dist->root, settings_written); !written) {
-    if (*wrote) (void)RemoveSettingsIfUnchanged(text);
-    UnregisterServers(dist->servers);
-    (void)RemoveClassesOf({dist->root});
-    return Tell(kRegistrationFailed, written.error() + ".\nNothing was installed.");
-  }
-  undo.Disarm();
-  const std::string settings = *wrote ? "\nThe settings file names the prompts in " + dist->prompts.string() + "."
-                                      : "\nThe existing settings file was kept.";
-  return Tell(kDone, std::string(kProductName) + " " + std::string(ProductVersion()) + " is installed in " +
-                         dist->root.string() + "." + settings + repaired);
+  Outcome outcome = Register(*dist);
+  if (outcome.code == kDone) undo.Disarm();
+  return Tell(outcome.code, outcome.text);
 }
 
 ExitCode Uninstall() {
-  const std::optional<ProductRecord> record = ReadProductKey();
-  std::vector<fs::path> folders;
-  if (auto tree = OwnTree()) folders.push_back(*tree);
-  if (record && record->install_dir) folders.emplace_back(*record->install_dir);
-  for (const fs::path& folder : folders) UnregisterServers(ServersIn(folder));
-  (void)RemoveClassesOf(folders);
+  std::optional<ProductRecord> record;
   std::string settings;
-  if (record && record->settings_written) {
-    settings = RemoveSettingsIfUnchanged(*record->settings_written)
-                   ? "\nThe settings file setup wrote was removed."
-                   : "\nThe settings file was changed since setup wrote it and was kept.";
+  {
+    // The removal under one hold of the registry lock, released before anything is shown.
+    const platform::registry::Batch batch;
+    record = ReadProductKey();
+    std::vector<fs::path> folders;
+    if (auto tree = OwnTree()) folders.push_back(*tree);
+    if (record && record->install_dir) folders.emplace_back(*record->install_dir);
+    for (const fs::path& folder : folders) UnregisterServers(ServersIn(folder));
+    (void)RemoveClassesOf(folders);
+    if (record && record->settings_written) {
+      settings = RemoveSettingsIfUnchanged(*record->settings_written)
+                     ? "\nThe settings file setup wrote was removed."
+                     : "\nThe settings file was changed since setup wrote it and was kept.";
+    }
+    DeleteProductKey();
   }
-  DeleteProductKey();
   if (!record) return Tell(kDone, std::string(kProductName) + " was not installed; nothing of it is registered.");
   return Tell(kDone, std::string(kProductName) + " was removed from this machine." + settings);
 }

@@ -125,6 +125,7 @@ void CoTaskMemFree(void* block) { std::free(block); }
 
 HRESULT RegisterInprocServer(REFCLSID clsid, std::string_view description, std::string_view module_path,
                              std::string_view threading_model, std::string_view prog_id) {
+  registry::Batch batch;  // the class's keys under one hold of the lock, each written once
   std::string key = ClassKey(clsid);
   std::string server = key + "\\InProcServer32";
   if (!registry::CreateKey(server)) return E_ACCESSDENIED;
@@ -137,10 +138,12 @@ HRESULT RegisterInprocServer(REFCLSID clsid, std::string_view description, std::
          !registry::SetString(prog + "\\CLSID", "", GuidToString(clsid)) &&
          !registry::SetString(key + "\\ProgID", "", prog_id);
   }
+  if (ok) ok = batch.Commit() == ERROR_SUCCESS;
   return ok ? S_OK : E_ACCESSDENIED;
 }
 
 HRESULT UnregisterInprocServer(REFCLSID clsid, std::string_view prog_id) {
+  const registry::Batch batch;  // both deletions under one hold of the lock
   if (!prog_id.empty()) (void)registry::DeleteTree("HKEY_CLASSES_ROOT\\" + std::string(prog_id));
   (void)registry::DeleteTree(ClassKey(clsid));
   return S_OK;

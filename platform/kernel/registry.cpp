@@ -89,24 +89,118 @@ std::optional<std::string> RootName(std::string_view name) {
   return std::nullopt;
 }
 
+// The registry lock. The recursive mutex orders this process's threads, flock on
+// <registry>/.lock orders processes. Only a thread's outermost hold (a Batch, or a
+// single call outside one) finds the registry folder and opens and locks the file;
+// the calls made inside it reuse that hold, so a run of changes costs one lock.
+struct LockState {
+  std::recursive_mutex mutex;
+  int depth = 0;    // holds of the thread that owns the mutex
+  int batches = 0;  // of them, the batches
+  int fd = -1;
+  fs::path registry;  // the registry folder the outermost hold found
+};
+
+// Never destroyed: a static object of any library that reaches the registry from its
+// destructor at exit still finds the lock.
+LockState& TheLock() {
+  static LockState* const state = new LockState;
+  return *state;
+}
+
+void Acquire() {
+  LockState& state = TheLock();
+  state.mutex.lock();
+  if (state.depth++ > 0) return;
+  state.registry = RegistryDirectory();
+  state.fd = ::open((state.registry / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (state.fd >= 0) {
+    while (::flock(state.fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+void Release() {
+  LockState& state = TheLock();
+  if (--state.depth == 0 && state.fd >= 0) {
+    ::close(state.fd);  // closing drops the lock
+    state.fd = -1;
+  }
+  state.mutex.unlock();
+}
+
+// One hold of the lock for one call; registry() is the folder its keys live in.
+class RegistryLock {
+ public:
+  RegistryLock() { Acquire(); }
+  ~RegistryLock() { Release(); }
+  RegistryLock(const RegistryLock&) = delete;
+  RegistryLock& operator=(const RegistryLock&) = delete;
+  const fs::path& registry() const { return TheLock().registry; }
+};
+
+// ---- sub-key folders listed inside a batch ----
+
+// By folder. Under the lock only this thread changes the folders, so one listing
+// serves every search of the batch; dropped when the outermost batch ends. Never
+// destroyed, as the lock.
+std::map<fs::path, std::vector<fs::path>>& Listed() {
+  static auto* const listed = new std::map<fs::path, std::vector<fs::path>>;
+  return *listed;
+}
+
+bool InBatch() { return TheLock().batches > 0; }
+
+std::vector<fs::path> SubKeyFolders(const fs::path& dir) {
+  std::vector<fs::path> folders;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (entry.is_directory(ec)) folders.push_back(entry.path());
+  }
+  return folders;
+}
+
+void NoteMade(const fs::path& folder) {
+  if (auto it = Listed().find(folder.parent_path()); it != Listed().end()) it->second.push_back(folder);
+}
+
+void ForgetListedUnder(const fs::path& dir) {
+  const std::string below = dir.native() + '/';
+  std::erase_if(Listed(), [&](const auto& entry) {
+    const std::string& folder = entry.first.native();
+    return folder == dir.native() || folder.starts_with(below);
+  });
+  if (auto it = Listed().find(dir.parent_path()); it != Listed().end()) std::erase(it->second, dir);
+}
+
 // The folder of an existing child named `name` (any case), if there is one.
 std::optional<fs::path> FindChild(const fs::path& dir, std::string_view name) {
   std::error_code ec;
   fs::path exact = dir / EncodeName(name);
   if (fs::is_directory(exact, ec)) return exact;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    if (entry.is_directory(ec) && SameName(DecodeName(entry.path().filename().string()), name)) return entry.path();
+  std::vector<fs::path> listing;
+  const std::vector<fs::path>* folders = &listing;
+  if (InBatch()) {
+    auto it = Listed().find(dir);
+    if (it == Listed().end()) it = Listed().emplace(dir, SubKeyFolders(dir)).first;
+    folders = &it->second;
+  } else {
+    listing = SubKeyFolders(dir);
+  }
+  for (const fs::path& folder : *folders) {
+    if (SameName(DecodeName(folder.filename().string()), name)) return folder;
   }
   return std::nullopt;
 }
 
 // Folder of a key: existing (create=false) or created with its parents.
-std::optional<fs::path> KeyFolder(std::string_view path, bool create, bool* created = nullptr) {
+std::optional<fs::path> KeyFolder(const RegistryLock& lock, std::string_view path, bool create,
+                                  bool* created = nullptr) {
   auto parts = SplitPath(path);
   if (parts.empty()) return std::nullopt;
   auto root = RootName(parts[0]);
   if (!root) return std::nullopt;
-  fs::path dir = RegistryDirectory() / *root;
+  fs::path dir = lock.registry() / *root;
   std::error_code ec;
   // A key named as it was made is one look-up; other spellings walk the folders.
   fs::path exact = dir;
@@ -118,45 +212,27 @@ std::optional<fs::path> KeyFolder(std::string_view path, bool create, bool* crea
   // The machine's software key exists on every machine, as on Windows: made with
   // the root key's folder. Callers hold the registry lock, so no one sees one
   // without the other.
-  if (fs::create_directories(dir, ec) && *root == "HKEY_LOCAL_MACHINE") fs::create_directory(dir / "SOFTWARE", ec);
+  if (fs::create_directories(dir, ec) && *root == "HKEY_LOCAL_MACHINE" &&
+      fs::create_directory(dir / "SOFTWARE", ec)) {
+    NoteMade(dir / "SOFTWARE");
+  }
   if (created) *created = false;
+  // Below a folder made here (under the lock) nothing can exist yet: no search.
+  bool made = false;
   for (std::size_t i = 1; i < parts.size(); ++i) {
-    auto child = FindChild(dir, parts[i]);
+    auto child = made ? std::nullopt : FindChild(dir, parts[i]);
     if (!child) {
       if (!create) return std::nullopt;
       child = dir / EncodeName(parts[i]);
-      if (!fs::create_directory(*child, ec) && ec) return std::nullopt;
+      made = fs::create_directory(*child, ec);
+      if (!made && ec) return std::nullopt;
+      if (made) NoteMade(*child);
       if (created) *created = true;
     }
     dir = *child;
   }
   return dir;
 }
-
-// Serialises changes across threads (the mutex) and processes (flock).
-class RegistryLock {
- public:
-  RegistryLock() : guard_(Mutex()) {
-    fd_ = ::open((RegistryDirectory() / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0) {
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
-  }
-  ~RegistryLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
-  }
-  RegistryLock(const RegistryLock&) = delete;
-  RegistryLock& operator=(const RegistryLock&) = delete;
-
- private:
-  static std::recursive_mutex& Mutex() {
-    static std::recursive_mutex m;
-    return m;
-  }
-  std::lock_guard<std::recursive_mutex> guard_;
-  int fd_ = -1;
-};
 
 using ValueMap = std::vector<std::pair<std::string, RegistryValue>>;
 
@@ -218,6 +294,47 @@ DWORD WriteValues(const fs::path& dir, const ValueMap& values) {
   return ec ? ERROR_WRITE_FAULT : ERROR_SUCCESS;
 }
 
+// ---- values changed inside a batch ----
+
+// By key folder, touched only under the lock; written when the outermost batch ends,
+// one file per key however many of its values changed. Never destroyed, as the lock.
+std::map<fs::path, ValueMap>& Pending() {
+  static auto* const pending = new std::map<fs::path, ValueMap>;
+  return *pending;
+}
+
+ValueMap LoadValues(const fs::path& dir) {
+  if (InBatch()) {
+    if (auto it = Pending().find(dir); it != Pending().end()) return it->second;
+  }
+  return ReadValues(dir);
+}
+
+DWORD StoreValues(const fs::path& dir, ValueMap values) {
+  if (!InBatch()) return WriteValues(dir, values);
+  Pending()[dir] = std::move(values);
+  return ERROR_SUCCESS;
+}
+
+// A key deleted inside a batch takes its sub-keys' pending values with it.
+void ForgetPendingUnder(const fs::path& dir) {
+  const std::string below = dir.native() + '/';
+  std::erase_if(Pending(), [&](const auto& entry) {
+    const std::string& folder = entry.first.native();
+    return folder == dir.native() || folder.starts_with(below);
+  });
+}
+
+DWORD WritePending() {
+  DWORD result = ERROR_SUCCESS;
+  for (const auto& [dir, values] : Pending()) {
+    const DWORD written = WriteValues(dir, values);
+    if (result == ERROR_SUCCESS) result = written;
+  }
+  Pending().clear();
+  return result;
+}
+
 RegistryValue StringValue(std::string_view text) {
   RegistryValue v;
   v.type = REG_SZ;
@@ -273,27 +390,42 @@ std::string Join(const std::string& base, const char* sub) {
 
 namespace registry {
 
+Batch::Batch() {
+  Acquire();
+  ++TheLock().batches;
+}
+
+Batch::~Batch() {
+  (void)Commit();
+  if (--TheLock().batches == 0) Listed().clear();
+  Release();
+}
+
+DWORD Batch::Commit() { return TheLock().batches == 1 ? WritePending() : ERROR_SUCCESS; }
+
 bool KeyExists(std::string_view path) {
   RegistryLock lock;
-  return KeyFolder(path, false).has_value();
+  return KeyFolder(lock, path, false).has_value();
 }
 
 std::expected<bool, DWORD> CreateKey(std::string_view path) {
   RegistryLock lock;
   bool created = false;
-  if (!KeyFolder(path, true, &created)) return std::unexpected(ERROR_INVALID_PARAMETER);
+  if (!KeyFolder(lock, path, true, &created)) return std::unexpected(ERROR_INVALID_PARAMETER);
   return created;
 }
 
 DWORD DeleteKey(std::string_view path) {
   RegistryLock lock;
   if (SplitPath(path).size() < 2) return ERROR_INVALID_PARAMETER;
-  auto dir = KeyFolder(path, false);
+  auto dir = KeyFolder(lock, path, false);
   if (!dir) return ERROR_FILE_NOT_FOUND;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(*dir, ec)) {
     if (entry.is_directory(ec)) return ERROR_KEY_HAS_CHILDREN;
   }
+  ForgetPendingUnder(*dir);
+  ForgetListedUnder(*dir);
   fs::remove_all(*dir, ec);
   return ec ? ERROR_WRITE_FAULT : ERROR_SUCCESS;
 }
@@ -301,8 +433,10 @@ DWORD DeleteKey(std::string_view path) {
 DWORD DeleteTree(std::string_view path) {
   RegistryLock lock;
   if (SplitPath(path).size() < 2) return ERROR_INVALID_PARAMETER;
-  auto dir = KeyFolder(path, false);
+  auto dir = KeyFolder(lock, path, false);
   if (!dir) return ERROR_FILE_NOT_FOUND;
+  ForgetPendingUnder(*dir);
+  ForgetListedUnder(*dir);
   std::error_code ec;
   fs::remove_all(*dir, ec);
   return ec ? ERROR_WRITE_FAULT : ERROR_SUCCESS;
@@ -310,9 +444,9 @@ DWORD DeleteTree(std::string_view path) {
 
 std::optional<RegistryValue> GetValue(std::string_view path, std::string_view name) {
   RegistryLock lock;
-  auto dir = KeyFolder(path, false);
+  auto dir = KeyFolder(lock, path, false);
   if (!dir) return std::nullopt;
-  for (auto& [n, v] : ReadValues(*dir)) {
+  for (auto& [n, v] : LoadValues(*dir)) {
     if (SameName(n, name)) return v;
   }
   return std::nullopt;
@@ -320,27 +454,27 @@ std::optional<RegistryValue> GetValue(std::string_view path, std::string_view na
 
 DWORD SetValue(std::string_view path, std::string_view name, const RegistryValue& value) {
   RegistryLock lock;
-  auto dir = KeyFolder(path, false);
+  auto dir = KeyFolder(lock, path, false);
   if (!dir) return ERROR_FILE_NOT_FOUND;
-  ValueMap values = ReadValues(*dir);
+  ValueMap values = LoadValues(*dir);
   auto it = std::find_if(values.begin(), values.end(), [&](const auto& p) { return SameName(p.first, name); });
   if (it != values.end()) {
     it->second = value;
   } else {
     values.emplace_back(std::string(name), value);
   }
-  return WriteValues(*dir, values);
+  return StoreValues(*dir, std::move(values));
 }
 
 DWORD DeleteValue(std::string_view path, std::string_view name) {
   RegistryLock lock;
-  auto dir = KeyFolder(path, false);
+  auto dir = KeyFolder(lock, path, false);
   if (!dir) return ERROR_FILE_NOT_FOUND;
-  ValueMap values = ReadValues(*dir);
+  ValueMap values = LoadValues(*dir);
   auto it = std::find_if(values.begin(), values.end(), [&](const auto& p) { return SameName(p.first, name); });
   if (it == values.end()) return ERROR_FILE_NOT_FOUND;
   values.erase(it);
-  return WriteValues(*dir, values);
+  return StoreValues(*dir, std::move(values));
 }
 
 std::optional<std::string> GetString(std::string_view path, std::string_view name) {
@@ -358,7 +492,7 @@ DWORD SetString(std::string_view path, std::string_view name, std::string_view t
 std::vector<std::string> SubKeys(std::string_view path) {
   RegistryLock lock;
   std::vector<std::string> names;
-  auto dir = KeyFolder(path, false);
+  auto dir = KeyFolder(lock, path, false);
   if (!dir) return names;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(*dir, ec)) {
@@ -371,9 +505,9 @@ std::vector<std::string> SubKeys(std::string_view path) {
 std::vector<std::string> ValueNames(std::string_view path) {
   RegistryLock lock;
   std::vector<std::string> names;
-  auto dir = KeyFolder(path, false);
+  auto dir = KeyFolder(lock, path, false);
   if (!dir) return names;
-  for (auto& [n, v] : ReadValues(*dir)) names.push_back(n);
+  for (auto& [n, v] : LoadValues(*dir)) names.push_back(n);
   return names;
 }
 

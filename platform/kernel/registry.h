@@ -102,6 +102,26 @@ namespace registry {
 [[nodiscard]] std::vector<std::string> SubKeys(std::string_view path);
 [[nodiscard]] std::vector<std::string> ValueNames(std::string_view path);
 
+// Holds the registry lock for every call this thread makes while it lives, in
+// place of one lock per call, and keeps the values changed meanwhile: they are read
+// back from it and written when the outermost batch commits or ends, one file per
+// key however many of its values changed. A program making a run of changes
+// (registering its servers, writing its product key) so locks once and writes each
+// key once. Keys are made and deleted at once, as outside a batch. Other threads and
+// processes wait until the batch goes: show nothing and wait for no one inside one.
+class [[nodiscard]] Batch {
+ public:
+  Batch();
+  // Writes what is still pending (its errors unreported: Commit first to see them).
+  ~Batch();
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+  // Writes the values changed so far: ERROR_SUCCESS or ERROR_WRITE_FAULT. A batch
+  // inside another leaves them to the outer one and answers ERROR_SUCCESS.
+  [[nodiscard]] DWORD Commit();
+};
+
 }  // namespace registry
 
 // ---- Windows-shaped calls ----

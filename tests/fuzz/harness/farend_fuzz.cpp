@@ -10,8 +10,10 @@
 #include <cctype>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "runtimes/dialogic/include/qrvlx/farend.h"
 #include "tests/fuzz/harness/fuzz_support.h"
@@ -46,16 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest = next;
     std::string command(line);
     if (command.starts_with("SPEAK")) {
-      // SPEAK <line> <file>: only the harness's file is played.
-      const std::size_t line_end = command.find(' ', 6);
-      if (line_end == std::string::npos) continue;
+      std::optional<std::string> speaking = fuzz::SpeakFile(command, speak);
+      if (!speaking) continue;
       if (!written) {
         fuzz::WriteFile(speak, reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
         written = true;
       }
-      const std::size_t file_end = command.find(' ', line_end + 1);
-      command = command.substr(0, line_end + 1) + speak +
-                (file_end == std::string::npos ? "" : command.substr(file_end));
+      command = std::move(*speaking);
     }
     changed = Run(command) || changed;
   }

@@ -80,4 +80,14 @@ std::pair<std::string_view, std::string_view> Split(std::string_view input, std:
   return {input.substr(0, at), input.substr(at + separator.size())};
 }
 
+std::optional<std::string> SpeakFile(std::string_view command, std::string_view file) {
+  const std::size_t line_end = command.find(' ', 6);
+  if (line_end == std::string_view::npos) return std::nullopt;
+  const std::size_t file_end = command.find(' ', line_end + 1);
+  std::string replaced(command.substr(0, line_end + 1));
+  replaced += file;
+  if (file_end != std::string_view::npos) replaced += command.substr(file_end);
+  return replaced;
+}
+
 }  // namespace fuzz

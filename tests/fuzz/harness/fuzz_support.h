@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,5 +49,10 @@ inline std::string_view Text(const std::uint8_t* data, std::size_t size) {
 // Splits the input at the first occurrence of the separator; the second part is empty
 // when there is none. Lets one input carry two files or a file and a command.
 std::pair<std::string_view, std::string_view> Split(std::string_view input, std::string_view separator);
+
+// A far end's "SPEAK <line> <file> ..." command with the file it names replaced by
+// `file`, so that an input never makes the far end read a file of its choosing;
+// nullopt for a SPEAK that names no file.
+std::optional<std::string> SpeakFile(std::string_view command, std::string_view file);
 
 }  // namespace fuzz

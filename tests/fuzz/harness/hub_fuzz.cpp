@@ -31,6 +31,7 @@
 #include "platform/window/window.h"
 #include "tests/fuzz/harness/datagrams.h"
 #include "tests/fuzz/harness/fuzz_support.h"
+#include "tests/fuzz/harness/reply_slots.h"
 
 namespace {
 
@@ -43,12 +44,6 @@ constexpr std::int16_t kMovedTo = 2;  // the line "move" requests are answered t
   std::abort();
 }
 
-// A slot the harness reads replies from, and the reply type each must carry.
-struct ReplySlot {
-  platform::MailslotServer slot;
-  std::uint16_t type;
-};
-
 platform::MailslotServer Create(const std::string& name) {
   auto slot = platform::CreateMailslot(name, msg::kMailMessageSize, 0);
   if (!slot) Fail("cannot create a slot");
@@ -59,7 +54,7 @@ struct World {
   platform::Container form{true};  // run mode: the hub opens its slot and starts up
   platform::Control* hub = nullptr;
   platform::MailslotClient writer;
-  std::vector<ReplySlot> replies;
+  std::vector<fuzz::ReplySlot> replies;
   std::string answer;  // the application's last answer
 
   World() {
@@ -103,16 +98,10 @@ struct World {
   void Tick() {
     answer.clear();
     platform::SendMessage(hub->GetHwnd(), platform::WM_TIMER, qrvlx::kTimerId, 0);
-    std::array<std::byte, msg::kMailMessageSize + 1> buffer;
-    for (ReplySlot& r : replies) {
-      while (auto read = r.slot.Read(std::span(buffer))) {
-        if (*read != msg::kMailMessageSize) Fail("a reply is not a whole record");
-        const msg::MailMessage reply = msg::Decode(std::span(buffer).first<msg::kMailMessageSize>());
-        if (reply.type != r.type) Fail("a reply of the wrong type reached a slot");
-        if (reply.sourceLine != 0) Fail("a reply from the hub names a source line");
-        if (reply.text1 != msg::FieldText(answer)) Fail("a reply does not carry the answer");
-      }
-    }
+    const char* fault = fuzz::ReadBackReplies(replies, answer, [](const msg::MailMessage& reply) {
+      return reply.sourceLine != 0 ? "a reply from the hub names a source line" : nullptr;
+    });
+    if (fault != nullptr) Fail(fault);
   }
 };
 

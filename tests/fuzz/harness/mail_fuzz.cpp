@@ -30,6 +30,7 @@
 #include "platform/kernel/mailslot.h"
 #include "tests/fuzz/harness/datagrams.h"
 #include "tests/fuzz/harness/fuzz_support.h"
+#include "tests/fuzz/harness/reply_slots.h"
 
 namespace {
 
@@ -56,12 +57,6 @@ void CheckRecord(const msg::MailMessage& m) {
   }
 }
 
-// A slot the harness reads replies from, and the reply type each must carry.
-struct ReplySlot {
-  platform::MailslotServer slot;
-  std::uint16_t type;
-};
-
 platform::MailslotServer Create(const std::string& name) {
   auto slot = platform::CreateMailslot(name, msg::kMailMessageSize, 0);
   if (!slot) Fail("cannot create a slot");
@@ -72,7 +67,7 @@ struct World {
   platform::Container form{false};  // design mode: the control does not start a line
   qrvlx::CQrvlxCtrl* control = nullptr;
   platform::MailslotClient writer;
-  std::vector<ReplySlot> replies;
+  std::vector<fuzz::ReplySlot> replies;
   std::string answer;  // the application's last answer
 
   World() {
@@ -132,15 +127,9 @@ struct World {
 
   // Reads back what the handling sent to the held slots.
   void CheckReplies() {
-    std::array<std::byte, msg::kMailMessageSize + 1> buffer;
-    for (ReplySlot& r : replies) {
-      while (auto read = r.slot.Read(std::span(buffer))) {
-        if (*read != msg::kMailMessageSize) Fail("a reply is not a whole record");
-        const msg::MailMessage reply = msg::Decode(std::span(buffer).first<msg::kMailMessageSize>());
-        if (reply.type != r.type) Fail("a reply of the wrong type reached a slot");
-        if (reply.text1 != msg::FieldText(answer)) Fail("a reply does not carry the answer");
-      }
-    }
+    const char* fault =
+        fuzz::ReadBackReplies(replies, answer, [](const msg::MailMessage&) -> const char* { return nullptr; });
+    if (fault != nullptr) Fail(fault);
   }
 };
 

@@ -1,10 +1,17 @@
 #include "platform/kernel/registry.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/kernel/root.h"
+#include "tests/platform/kernel/pipe_signal.h"
 #include "tests/support/test_main.h"
 
 namespace {
@@ -107,6 +114,77 @@ TEST(Registry, OtherProcessesSeeTheValues) {
   ASSERT_TRUE(registry::CreateKey("HKEY_LOCAL_MACHINE\\Software\\Korrin\\Quorvel"));
   ASSERT_EQ(registry::SetString("HKEY_LOCAL_MACHINE\\Software\\Korrin\\Quorvel", "Version", "5.2"), ERROR_SUCCESS);
   EXPECT_EQ(testing_support::WaitChild(testing_support::SpawnChild("registry_reader")), 0);
+}
+
+// Holds a batch, makes a change inside it, says so and waits to be told to end it.
+QRVLX_CHILD(registry_batch) {
+  const registry::Batch batch;
+  const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Korrin\\Batch";
+  if (!registry::CreateKey(key) || registry::SetString(key, "Step", "held") != ERROR_SUCCESS) return 1;
+  testing_support::PipeSignal::Send(std::stoi(args.at(1)), 'h');
+  return testing_support::PipeSignal::Receive(std::stoi(args.at(0))) == 'r' ? 0 : 2;
+}
+
+// Whether another process's hold keeps this one from locking the registry now.
+bool RegistryLockedElsewhere() {
+  const std::string lock_file = (RegistryDirectory() / ".lock").string();
+  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return locked;
+}
+
+TEST(Registry, BatchHoldsTheLockAcrossItsCallsAndProcesses) {
+  {
+    // Calls inside a batch take the lock again without waiting for themselves.
+    const registry::Batch batch;
+    ASSERT_TRUE(registry::CreateKey("HKEY_LOCAL_MACHINE\\Software\\Korrin\\Nested"));
+    ASSERT_EQ(registry::SetString("HKEY_LOCAL_MACHINE\\Software\\Korrin\\Nested", "A", "1"), ERROR_SUCCESS);
+    EXPECT_EQ(registry::GetString("HKEY_LOCAL_MACHINE\\Software\\Korrin\\Nested", "A"), "1");
+  }
+  EXPECT_FALSE(RegistryLockedElsewhere());
+
+  testing_support::PipeSignal to_child;
+  testing_support::PipeSignal from_child;
+  const pid_t child = testing_support::SpawnChild("registry_batch", {to_child.read_fd(), from_child.write_fd()});
+  ASSERT_EQ(from_child.Receive(), 'h');
+  // Until the batch ends, no other process takes the lock.
+  EXPECT_TRUE(RegistryLockedElsewhere());
+  ASSERT_TRUE(to_child.Send('r'));
+  EXPECT_EQ(testing_support::WaitChild(child), 0);
+  EXPECT_FALSE(RegistryLockedElsewhere());
+  EXPECT_EQ(registry::GetString("HKEY_LOCAL_MACHINE\\Software\\Korrin\\Batch", "Step"), "held");
+}
+
+// Inside a batch, changes read back at once, keys are found in any case however
+// they were made in it, and a deleted key takes its pending values with it; what
+// remains is in the files when the batch ends.
+TEST(Registry, BatchReadsItsOwnChangesAndWritesThemAtTheEnd) {
+  const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Korrin\\Written";
+  const std::string gone = "HKEY_LOCAL_MACHINE\\Software\\Korrin\\Gone";
+  {
+    registry::Batch batch;
+    ASSERT_EQ(registry::CreateKey(key + "\\Sub"), true);
+    ASSERT_EQ(registry::SetString(key, "A", "1"), ERROR_SUCCESS);
+    ASSERT_EQ(registry::SetString(key, "B", "2"), ERROR_SUCCESS);
+    ASSERT_EQ(registry::SetString(key, "a", "3"), ERROR_SUCCESS);
+    EXPECT_EQ(registry::GetString(key, "A"), "3");
+    EXPECT_EQ(registry::ValueNames(key), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(registry::CreateKey("HKLM\\SOFTWARE\\KORRIN\\written\\SUB"), false);
+
+    ASSERT_EQ(registry::CreateKey(gone + "\\Child"), true);
+    ASSERT_EQ(registry::SetString(gone + "\\Child", "C", "4"), ERROR_SUCCESS);
+    ASSERT_EQ(registry::DeleteTree(gone), ERROR_SUCCESS);
+    EXPECT_FALSE(registry::KeyExists(gone));
+    EXPECT_EQ(registry::CreateKey(gone), true);
+    EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(registry::GetString(key, "A"), "3");
+  EXPECT_EQ(registry::GetString(key, "B"), "2");
+  EXPECT_TRUE(registry::KeyExists(gone));
+  EXPECT_FALSE(registry::KeyExists(gone + "\\Child"));
+  EXPECT_TRUE(registry::ValueNames(gone).empty());
 }
 
 }  // namespace
