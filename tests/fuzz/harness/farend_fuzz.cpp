@@ -10,10 +10,8 @@
 #include <cctype>
 #include <cstdint>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "runtimes/dialogic/include/qrvlx/farend.h"
 #include "tests/fuzz/harness/fuzz_support.h"
@@ -39,25 +37,9 @@ bool Run(const std::string& command) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string speak = (fuzz::Setup() / "speak.wav").string();
   const auto [commands, file] = fuzz::Split(fuzz::Text(data, size), "\n#file\n");
-  bool written = false;
   bool changed = false;
-
-  std::string_view rest = commands;
-  for (std::size_t n = 0; n < kMaxCommands && !rest.empty(); ++n) {
-    const auto [line, next] = fuzz::Split(rest, "\n");
-    rest = next;
-    std::string command(line);
-    if (command.starts_with("SPEAK")) {
-      std::optional<std::string> speaking = fuzz::SpeakFile(command, speak);
-      if (!speaking) continue;
-      if (!written) {
-        fuzz::WriteFile(speak, reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
-        written = true;
-      }
-      command = std::move(*speaking);
-    }
-    changed = Run(command) || changed;
-  }
+  fuzz::ForEachFarEndCommand(commands, kMaxCommands, speak, file,
+                             [&changed](const std::string& command) { changed = Run(command) || changed; });
   if (changed) Run("RESET");
   if (qrvlx_farend_time_scale() != 1.0) (void)qrvlx_farend_set_time_scale(1.0);
   return 0;

@@ -90,4 +90,25 @@ std::optional<std::string> SpeakFile(std::string_view command, std::string_view 
   return replaced;
 }
 
+void ForEachFarEndCommand(std::string_view commands, std::size_t max_commands, const std::string& speak_path,
+                          std::string_view speak_bytes, const std::function<void(const std::string&)>& run) {
+  bool written = false;
+  std::string_view rest = commands;
+  for (std::size_t n = 0; n < max_commands && !rest.empty(); ++n) {
+    const auto [line, next] = Split(rest, "\n");
+    rest = next;
+    std::string command(line);
+    if (command.starts_with("SPEAK")) {
+      std::optional<std::string> speaking = SpeakFile(command, speak_path);
+      if (!speaking) continue;
+      if (!written) {
+        WriteFile(speak_path, reinterpret_cast<const std::uint8_t*>(speak_bytes.data()), speak_bytes.size());
+        written = true;
+      }
+      command = std::move(*speaking);
+    }
+    run(command);
+  }
+}
+
 }  // namespace fuzz

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace fuzz {
 
@@ -54,5 +56,11 @@ std::pair<std::string_view, std::string_view> Split(std::string_view input, std:
 // `file`, so that an input never makes the far end read a file of its choosing;
 // nullopt for a SPEAK that names no file.
 std::optional<std::string> SpeakFile(std::string_view command, std::string_view file);
+
+// Runs the far-end commands of `commands`, one per line, at most `max_commands` of them.
+// A SPEAK is made to name `speak_path` instead of its own file (one naming none is
+// skipped), and the first one writes `speak_bytes` there.
+void ForEachFarEndCommand(std::string_view commands, std::size_t max_commands, const std::string& speak_path,
+                          std::string_view speak_bytes, const std::function<void(const std::string&)>& run);
 
 }  // namespace fuzz

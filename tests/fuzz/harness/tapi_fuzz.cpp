@@ -18,10 +18,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "platform/window/window.h"
 #include "runtimes/tapi/src/provider.h"
@@ -73,7 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto [settings, script] = fuzz::Split(fuzz::Text(data, size), "\n#commands\n");
   const auto [commands, file] = fuzz::Split(script, "\n#file\n");
   fuzz::WriteFile(devices, reinterpret_cast<const std::uint8_t*>(settings.data()), settings.size());
-  bool written = false;
 
   HLINEAPP app = 0;
   std::uint32_t count = 0;
@@ -85,23 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    nullptr);
   }
 
-  std::string_view rest = commands;
-  for (std::size_t n = 0; n < kMaxCommands && !rest.empty(); ++n) {
-    const auto [line_text, next] = fuzz::Split(rest, "\n");
-    rest = next;
-    std::string command(line_text);
-    if (command.starts_with("SPEAK")) {
-      std::optional<std::string> speaking = fuzz::SpeakFile(command, speak);
-      if (!speaking) continue;
-      if (!written) {
-        fuzz::WriteFile(speak, reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
-        written = true;
-      }
-      command = std::move(*speaking);
-    }
+  fuzz::ForEachFarEndCommand(commands, kMaxCommands, speak, file, [](const std::string& command) {
     char reply[256];
     (void)qrvlx_tapi_farend_command(command.c_str(), reply, sizeof reply);
-  }
+  });
   DeliverMessages();
 
   // A failure asked for lineShutdown must not keep the session for the next input.
