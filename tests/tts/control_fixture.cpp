@@ -1,8 +1,6 @@
 // The TTS control's test fixture; see control_fixture.h.
 #include "tests/tts/control_fixture.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <fstream>
 
@@ -72,15 +70,6 @@ std::vector<std::string> ControlTest::LogLines() const {
     lines.push_back(line);
   }
   return lines;
-}
-
-std::uint64_t ControlTest::SynthesizedTexts() {
-  void* library = dlopen(SPEECH_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
-  if (library == nullptr) return 0;
-  auto count = reinterpret_cast<SpeechCounterFn>(dlsym(library, "SpeechSynthesizedTextCount"));
-  const std::uint64_t value = count ? count() : 0;
-  dlclose(library);
-  return value;
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& text) {

@@ -13,6 +13,7 @@
 #include "platform/control/container.h"
 #include "platform/ui/prompter.h"
 #include "tests/support/scoped_env.h"
+#include "tests/tts/speech_counter.h"
 #include "tts/verbisk_ctrl.h"
 
 namespace tts_test {
@@ -32,7 +33,7 @@ class ControlTest : public ::testing::Test {
   std::vector<std::int32_t> Events(const std::string& name) const;
   // The lines of the shared log so far (texts after their prefix).
   std::vector<std::string> LogLines() const;
-  static std::uint64_t SynthesizedTexts();
+  static std::uint64_t SynthesizedTexts() { return SpeechSynthesizedTexts(); }
 
   std::unique_ptr<platform::Container> form_;
   std::shared_ptr<platform::ui::ScriptedPrompter> prompter_ = std::make_shared<platform::ui::ScriptedPrompter>();

@@ -1,8 +1,6 @@
 // The engine layer's test fixture; see layer_fixture.h.
 #include "tests/tts/layer_fixture.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -95,15 +93,6 @@ int LayerTest::SpeakAndWait(int handle, const std::string& text, Notifications& 
 std::vector<std::string> LayerTest::Traces() const {
   std::lock_guard lock(g_trace_lock);
   return g_traces;
-}
-
-std::uint64_t LayerTest::SynthesizedTexts() {
-  void* library = dlopen(SPEECH_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
-  if (library == nullptr) return 0;
-  auto count = reinterpret_cast<SpeechCounterFn>(dlsym(library, "SpeechSynthesizedTextCount"));
-  const std::uint64_t value = count ? count() : 0;
-  dlclose(library);
-  return value;
 }
 
 }  // namespace tts_test

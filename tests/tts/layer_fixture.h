@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/scoped_env.h"
+#include "tests/tts/speech_counter.h"
 #include "tts/tts_layer.h"
 
 namespace tts_test {
@@ -43,7 +44,7 @@ class LayerTest : public ::testing::Test {
   void WaitForCompletes(Notifications& seen, int completes);
   // The trace lines written since the fixture began.
   std::vector<std::string> Traces() const;
-  static std::uint64_t SynthesizedTexts();
+  static std::uint64_t SynthesizedTexts() { return SpeechSynthesizedTexts(); }
 
  private:
   testing_support::ScopedEnv audio_{"QRVLX_AUDIO", "file"};

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -18,6 +17,7 @@
 #include <qrvlx/verbsapi.h>
 
 #include "platform/com/com.h"
+#include "tests/support/capture.h"
 #include "tests/support/scoped_env.h"
 
 extern "C" platform::HRESULT DllRegisterServer();
@@ -42,28 +42,7 @@ std::vector<std::uint8_t> LongestPlay(int line, std::string* format) {
   for (std::string word; status >> word;) {
     if (word.starts_with("dir=")) dir = word.substr(4);
   }
-  std::ifstream log(dir + "/capture.log");
-  std::string text, longest;
-  long most = -1;
-  while (std::getline(log, text)) {
-    std::istringstream words(text);
-    std::string ms, kind, file, fmt;
-    long bytes = 0;
-    words >> ms >> kind >> file >> fmt >> bytes;
-    if (kind == "play" && bytes > most) {
-      most = bytes;
-      longest = file;
-      *format = fmt;
-    }
-  }
-  std::ifstream wave(dir + "/" + longest, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(wave)), std::istreambuf_iterator<char>());
-  for (std::size_t at = 12; at + 8 <= bytes.size(); ++at) {
-    if (std::string(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4) == "data") {
-      return {bytes.begin() + static_cast<long>(at) + 8, bytes.end()};
-    }
-  }
-  return {};
+  return testing_support::LongestCapturedPlay(dir, format);
 }
 
 std::string Output(const std::string& command) {

@@ -12,6 +12,7 @@
 #include "platform/kernel/registry.h"
 #include "platform/kernel/root.h"
 #include "platform/window/window.h"
+#include "tests/support/capture.h"
 #include "ttsdest/ttsdest.h"
 
 namespace ttsdest_test {
@@ -123,28 +124,7 @@ std::vector<std::uint8_t> LatestPlay(int line, std::string* format) {
 }
 
 std::vector<std::uint8_t> LongestPlay(int line, std::string* format) {
-  const std::string dir = StatusField(line, "dir");
-  std::ifstream log(dir + "/capture.log");
-  std::string text, longest;
-  long most = -1;
-  while (std::getline(log, text)) {
-    std::istringstream words(text);
-    std::string ms, kind, file, fmt;
-    long bytes = 0;
-    words >> ms >> kind >> file >> fmt >> bytes;
-    if (kind == "play" && bytes > most) {
-      most = bytes;
-      longest = file;
-      *format = fmt;
-    }
-  }
-  if (longest.empty()) return {};
-  const std::vector<std::uint8_t> wave = ReadFile(dir + "/" + longest);
-  for (std::size_t at = 12; at + 8 <= wave.size(); ++at) {
-    if (std::string(wave.begin() + static_cast<long>(at), wave.begin() + static_cast<long>(at) + 4) == "data")
-      return std::vector<std::uint8_t>(wave.begin() + static_cast<long>(at) + 8, wave.end());
-  }
-  return {};
+  return testing_support::LongestCapturedPlay(StatusField(line, "dir"), format);
 }
 
 WaveFormat Pcm(DWORD rate, WORD bits) {
