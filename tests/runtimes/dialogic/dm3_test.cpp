@@ -588,15 +588,17 @@ TEST_F(IpBoardNetworkTest, ACallInIsOfferedAnsweredCarriesDigitsAndClearsWhenThe
   SendAsync(MNT_MSG_ANSWER, CallAndReason(call, 1));
   AwaitEvent(MNT_EVT_CALL_CONNECTED);
   ASSERT_FALSE(peer_->WaitEvent("CALL_ESTABLISHED").empty());
-  const std::string status = Status(kFirstIpLine + 1);
-  EXPECT_NE(status.find("call=Connected"), std::string::npos) << status;
-  EXPECT_EQ(status.find("peer=none"), std::string::npos) << status;
+  EXPECT_NE(Status(kFirstIpLine + 1).find("call=Connected"), std::string::npos);
 
   // A digit from the peer is user input; user input to it goes as telephone events.
   peer_->Command("sndcode", "5");
   MNT_MMB digit = AwaitEvent(MNT_MSG_H245_USER_INPUT);
   EXPECT_EQ(digit.body[MNT_EVT_H245_LENGTH_AT], 1);
   EXPECT_EQ(digit.body[MNT_EVT_H245_DATA_AT], '5');
+  // The peer's address is known once its ACK confirmed the call, which it sent before
+  // its media: by its digit, the status names it.
+  const std::string status = Status(kFirstIpLine + 1);
+  EXPECT_EQ(status.find("peer=none"), std::string::npos) << status;
   std::vector<unsigned char> uii;
   PutWord(uii, 3, 2);
   for (char ch : std::string("42#")) uii.push_back(static_cast<unsigned char>(ch));
