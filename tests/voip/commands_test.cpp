@@ -19,7 +19,11 @@ struct Expect {
   Expect& U24(std::uint32_t v) { return U16(v).U8(v >> 16); }
   Expect& U32(std::uint32_t v) { return U16(v).U16(v >> 16); }
   Expect& Zeros(std::size_t n) { b.insert(b.end(), n, 0); return *this; }
-  Expect& Text(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
+  Expect& Text(const std::string& s) {
+    // Byte by byte: GCC 12 at -O3 warns falsely on a range insert here.
+    for (char c : s) b.push_back(static_cast<std::uint8_t>(c));
+    return *this;
+  }
   // One call-information entry.
   Expect& Entry(std::uint32_t key, std::uint32_t descriptor, const Bytes& value) {
     U32(4610).U32(10 + static_cast<std::uint32_t>(value.size())).U32(key).U8(1).U24(descriptor).U16(

@@ -50,7 +50,8 @@ std::string WithStaticRtpmaps(std::string body) {
   if (line == std::string::npos) return body;
   auto end = body.find('\n', line);
   if (end == std::string::npos) return body;
-  std::string formats = " " + body.substr(line, end - line);
+  std::string formats(1, ' ');
+  formats.append(body, line, end - line);
   if (!formats.empty() && formats.back() == '\r') formats.pop_back();
   formats += " ";
   std::string added;
